@@ -1,0 +1,139 @@
+#include "platform/line_input.hpp"
+
+#include "platform/console.hpp"
+#include "platform/console_state.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tuneloft {
+
+namespace {
+
+// Longest line a number prompt takes.
+constexpr int number_line_chars = 79;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string without_leading_blanks(std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && is_blank(line[start]))
+        ++start;
+    return std::string(line.substr(start));
+}
+
+// Takes back the last echoed character: back one cell (up a line when the
+// echo had wrapped), a blank, and back again.
+void erase_echo() {
+    text_screen& s = console_screen();
+    if (s.x > 1) {
+        put_text(s, "\b \b");
+        return;
+    }
+    if (s.y == 1)
+        return;
+    int width = window_width(s);
+    move_cursor(s, width, s.y - 1);
+    put_glyph(s, ' ');
+    move_cursor(s, width, s.y - 1);
+}
+
+bool is_text_key(int key) {
+    return key >= 32 && key != 127;
+}
+
+} // namespace
+
+std::optional<double> convert_double(std::string_view line) {
+    std::string text = without_leading_blanks(line);
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int16_t> convert_int16(std::string_view line) {
+    std::string text = without_leading_blanks(line);
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || value < -32768 || value > 32767)
+        return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+std::string read_text_line(int max_chars, std::string_view refused) {
+    std::string text;
+    for (;;) {
+        int key = getch();
+        if (key == 0) {
+            if (getch() == scan_left && !text.empty()) {
+                text.pop_back();
+                erase_echo();
+            }
+            continue;
+        }
+        if (key == key_enter)
+            return text;
+        if (key == key_backspace) {
+            if (!text.empty()) {
+                text.pop_back();
+                erase_echo();
+            }
+            continue;
+        }
+        if (!is_text_key(key) || refused.find(static_cast<char>(key)) != std::string_view::npos)
+            continue;
+        if (static_cast<int>(text.size()) >= max_chars)
+            continue;
+        text.push_back(static_cast<char>(key));
+        put_glyph(console_screen(), static_cast<std::uint8_t>(key));
+    }
+}
+
+char* cgets(char* buffer) {
+    int size = static_cast<unsigned char>(buffer[0]);
+    std::string text = read_text_line(size > 0 ? size - 1 : 0);
+    buffer[1] = static_cast<char>(text.size());
+    std::memcpy(buffer + 2, text.c_str(), text.size() + 1);
+    return buffer + 2;
+}
+
+namespace {
+
+std::string read_number_line() {
+    std::string line = read_text_line(number_line_chars);
+    text_screen& s = console_screen();
+    s.x = 1;
+    line_feed(s);
+    return line;
+}
+
+} // namespace
+
+bool read_double(double& target) {
+    std::optional<double> value = convert_double(read_number_line());
+    if (value)
+        target = *value;
+    return value.has_value();
+}
+
+bool read_int(std::int16_t& target) {
+    std::optional<std::int16_t> value = convert_int16(read_number_line());
+    if (value)
+        target = *value;
+    return value.has_value();
+}
+
+} // namespace tuneloft

@@ -1,0 +1,65 @@
+#include "support/console_input.hpp"
+
+#include "platform/console.hpp"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace tuneloft {
+
+namespace {
+
+void read_into(char* str, int num, std::string_view refused) {
+    if (num <= 0)
+        return;
+    std::string text = read_text_line(num - 1, refused);
+    std::memcpy(str, text.c_str(), text.size() + 1);
+    cprintf("\n\r");
+}
+
+} // namespace
+
+void any_key() {
+    cprintf("Hit any key to continue.\n\r");
+    keypress();
+}
+
+void keypress() {
+    menu_getch();
+}
+
+void readstring(char* str, int num) {
+    if (num <= 0)
+        return;
+    // The console's line buffer: size, count, then the text.
+    std::vector<char> temp_str(static_cast<std::size_t>(num) + 2);
+    temp_str[0] = static_cast<char>(num > 255 ? 255 : num);
+    char* text = cgets(temp_str.data());
+    std::size_t length = std::strlen(text);
+    if (length >= static_cast<std::size_t>(num))
+        length = static_cast<std::size_t>(num) - 1;
+    std::memcpy(str, text, length);
+    str[length] = '\0';
+    cprintf("\n\r");
+}
+
+void read_text_field(char* str, int num) {
+    read_into(str, num, "@");
+}
+
+int menu_getch() {
+    int key = getch();
+    if (key == 0)
+        getch();
+    return key;
+}
+
+int menu_getche() {
+    int key = getche();
+    if (key == 0)
+        getche();
+    return key;
+}
+
+} // namespace tuneloft

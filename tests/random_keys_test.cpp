@@ -1,0 +1,71 @@
+// Any bytes as keyboard input: the program and the key decoder take random
+// byte streams without a crash (the sanitizer build checks for undefined
+// behaviour on the way) and end cleanly when the input ends.
+#include "platform/console_state.hpp"
+#include "support/fake_byte_source.hpp"
+#include "support/scripted_run.hpp"
+#include "workbench/workspace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace tuneloft {
+namespace {
+
+std::string random_bytes(std::mt19937& rng, std::size_t n, bool readable) {
+    // Readable streams favour the keys the screens act on, so that the runs
+    // go deep into the program instead of idling at a menu.
+    static const std::string favoured =
+        "BbEeTtGgVvLlHhWwDdAaQqFfSsUuCcPpIiOoNnYy0123456789.\r\x1b\b @";
+    std::uniform_int_distribution<int> any(0, 255);
+    std::uniform_int_distribution<std::size_t> pick(0, favoured.size() - 1);
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (readable && any(rng) < 200)
+            out.push_back(favoured[pick(rng)]);
+        else
+            out.push_back(static_cast<char>(any(rng)));
+    }
+    return out;
+}
+
+TEST(RandomKeys, TheProgramSurvivesAnyKeysAndEndsWhenTheyRunOut) {
+    std::mt19937 rng(20261222);
+    for (int session = 0; session < 150; ++session) {
+        bool readable = session % 3 != 0;
+        testing::scripted_run run(random_bytes(rng, 3000, readable));
+        bool returned = run.run_main(session % 5 == 0 ? std::vector<std::string>{"EGA"}
+                                                      : std::vector<std::string>{});
+        // Either Esc ended it, or it read every key before it stopped.
+        EXPECT_TRUE(returned || run.backend().keys_left() == 0) << session;
+        const text_screen& s = console_screen();
+        EXPECT_TRUE(s.x >= 1 && s.x <= window_width(s) && s.y >= 1 && s.y <= window_height(s));
+        const design_workspace& w = workspace();
+        EXPECT_TRUE(w.count >= 0 && w.count <= 4) << session;
+        EXPECT_TRUE(w.count == 0 ? w.v == -1 : (w.v >= 0 && w.v < w.count)) << session;
+    }
+}
+
+TEST(RandomKeys, TheKeyDecoderSurvivesAnyTerminalBytes) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> any(0, 255);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 500; ++i) {
+            int b = any(rng);
+            // Plenty of escape sequences' building blocks.
+            if (b < 40)
+                bytes += "\x1b[";
+            else if (b < 60)
+                bytes += "\x1bO";
+            else
+                bytes.push_back(static_cast<char>(b));
+        }
+        for (int code : testing::decode_all(bytes, {}, false))
+            ASSERT_TRUE(code >= 0 && code <= 255);
+    }
+}
+
+} // namespace
+} // namespace tuneloft

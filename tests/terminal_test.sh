@@ -1,0 +1,152 @@
+#!/bin/bash
+# The real program in a real terminal: tmux runs it as a user would, keys are
+# typed with send-keys and the screen read with capture-pane. Checks the exact
+# menu, its colours, the mode toggle, the EGA argument, the notice of a small
+# terminal and the redraw on resize, and that every way out (Esc, Ctrl-C,
+# SIGTERM, a hang-up) leaves a sane terminal behind.
+set -u
+program=$(realpath "$1")
+work=$(mktemp -d)
+socket="tuneloft-test-$$"
+failures=0
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+tm() { tmux -L "$socket" "$@"; }
+
+# Starts the program in a fresh session of the given size; after it ends the
+# shell records the terminal's modes and whether the program is gone.
+start() {
+    local name=$1 width=$2 height=$3
+    shift 3
+    rm -f "$work/$name.stty" "$work/$name.status"
+    tm new-session -d -s "$name" -x "$width" -y "$height" \
+        "trap : INT; cd '$work' && TUNELOFT_GRAPHICS=symbols '$program' $*; echo \$? > '$work/$name.status'; stty -a > '$work/$name.stty'; sleep 30"
+}
+
+screen_of() { tm capture-pane -p -t "$1"; }
+
+# Waits up to five seconds for text on the screen.
+wait_for() {
+    local name=$1 text=$2
+    for _ in $(seq 50); do
+        screen_of "$name" | grep -qF -- "$text" && return 0
+        sleep 0.1
+    done
+    fail "$name: '$text' never appeared"
+    screen_of "$name"
+    return 1
+}
+
+wait_for_file() {
+    for _ in $(seq 50); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The terminal is sane again: echo and canonical mode are on.
+check_restored() {
+    local name=$1
+    if ! wait_for_file "$work/$name.stty"; then
+        fail "$name: the program did not end"
+        return
+    fi
+    grep -qE '(^| )icanon( |$)' "$work/$name.stty" || fail "$name: canonical mode left off"
+    grep -qE '(^| )echo( |$)' "$work/$name.stty" || fail "$name: echo left off"
+}
+
+row() { screen_of "$1" | sed -n "$2p" | sed 's/ *$//'; }
+
+expect_row() {
+    local name=$1 r=$2 text=$3
+    local got
+    got=$(row "$name" "$r")
+    [ "$got" = "$text" ] || fail "$name: row $r is '$got', not '$text'"
+}
+
+# The main menu, exactly, yellow on blue; T at once; Esc ends it.
+start menu 80 25
+if wait_for menu "Welcome to Tuneloft"; then
+    expect_row menu 1 "                         Welcome to Tuneloft ver 1.00."
+    expect_row menu 19 "[B] Build enclosures"
+    expect_row menu 20 "[E] Edit driver specifications"
+    expect_row menu 21 "[T] Toggle graphics mode(Now in VGA)"
+    expect_row menu 22 "[Esc] Return to DOS"
+    coloured=$(tm capture-pane -p -e -t menu | head -1)
+    case "$coloured" in
+    *$'\e[93m'*$'\e[44m'* | *$'\e[44m'*$'\e[93m'* | *$'\e[93;44m'*) ;;
+    *) fail "menu: not bright yellow on blue: $(printf '%q' "$coloured")" ;;
+    esac
+    tm send-keys -t menu T
+    wait_for menu "(Now in EGA)"
+    tm send-keys -t menu t
+    wait_for menu "(Now in VGA)"
+    tm send-keys -t menu B
+    wait_for menu "not built yet"
+    tm send-keys -t menu x
+    wait_for menu "[B] Build enclosures"
+    tm send-keys -t menu Escape
+    check_restored menu
+    [ "$(cat "$work/menu.status" 2>/dev/null)" = 0 ] || fail "menu: exit status not 0"
+fi
+
+# The EGA argument.
+start ega 80 25 EGA
+wait_for ega "(Now in EGA)" && tm send-keys -t ega Escape
+check_restored ega
+
+# A small terminal shows a notice until it is large enough.
+start small 60 20
+if wait_for small "needs a terminal of at least 80x25"; then
+    tm resize-window -t small -x 80 -y 25
+    wait_for small "[B] Build enclosures"
+    tm send-keys -t small Escape
+    check_restored small
+fi
+
+# Ctrl-Z suspends it to an interactive shell, and fg brings it back redrawn.
+tm new-session -d -s suspend -x 80 -y 25 "bash --norc --noprofile -i"
+tm send-keys -t suspend "cd '$work' && PS1='shell> ' && '$program'; stty -a > '$work/suspend.stty'" Enter
+if wait_for suspend "Welcome"; then
+    tm send-keys -t suspend C-z
+    wait_for suspend "Stopped"
+    screen_of suspend | grep -qF "Welcome" && fail "suspend: the menu stayed on the shell's screen"
+    tm send-keys -t suspend "fg" Enter
+    wait_for suspend "[B] Build enclosures"
+    tm send-keys -t suspend Escape
+    check_restored suspend
+fi
+
+# Ctrl-C, SIGTERM and a hang-up end it with the terminal restored.
+start interrupt 80 25
+wait_for interrupt "Welcome" && tm send-keys -t interrupt C-c
+check_restored interrupt
+
+start terminate 80 25
+if wait_for terminate "Welcome"; then
+    pkill -TERM -f "^$program\$" || fail "terminate: no process to signal"
+    check_restored terminate
+fi
+
+start hangup 80 25
+if wait_for hangup "Welcome"; then
+    pid=$(pgrep -f "^$program\$" | head -1)
+    tm kill-session -t hangup
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "hangup: the program is still running"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures terminal check(s) failed"
+    exit 1
+fi
+echo "all terminal checks passed"

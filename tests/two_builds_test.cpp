@@ -1,0 +1,97 @@
+// tuneloft and tuneloft87 through the same scripted sessions: every screen
+// they show, every snapshot they write and the data file they leave must be
+// the same, byte for byte.
+#include "support/child_process.hpp"
+#include "support/key_notation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tuneloft {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct session {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string keys;
+};
+
+// A session file: an optional first line "# args: ..." and the keys in
+// key notation.
+session read_session(const fs::path& p) {
+    session s{p.stem().string(), {}, {}};
+    std::string text = read_file(p);
+    if (text.rfind("# args:", 0) == 0) {
+        std::size_t end = text.find('\n');
+        std::istringstream words(text.substr(7, end - 7));
+        for (std::string w; words >> w;)
+            s.arguments.push_back(w);
+        text = end == std::string::npos ? "" : text.substr(end + 1);
+    }
+    s.keys = testing::keys(text);
+    return s;
+}
+
+struct run_record {
+    testing::child_result result;
+    std::vector<std::pair<std::string, std::string>> files; // snapshots and the data file
+};
+
+run_record run_build(const std::string& binary, const session& s, const fs::path& root) {
+    fs::remove_all(root);
+    fs::create_directories(root / "snapshots");
+    fs::copy_file(TUNELOFT_SAMPLE_DATA, root / "speaker.dat");
+    run_record record;
+    record.result = testing::run_child(
+        binary, s.arguments, s.keys, root.string(),
+        {{"TUNELOFT_DISPLAY", "script"}, {"TUNELOFT_SNAPSHOT_DIR", (root / "snapshots").string()}});
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            record.files.emplace_back(fs::relative(entry.path(), root).string(),
+                                      read_file(entry.path()));
+    std::sort(record.files.begin(), record.files.end());
+    fs::remove_all(root);
+    return record;
+}
+
+TEST(TwoBuilds, ShowAndWriteTheSameForEverySession) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(TUNELOFT_SESSIONS_DIR))
+        if (entry.path().extension() == ".keys")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    fs::path scratch =
+        fs::temp_directory_path() / ("tuneloft-two-builds-" + std::to_string(getpid()));
+    for (const fs::path& file : files) {
+        session s = read_session(file);
+        run_record portable = run_build(TUNELOFT_BINARY, s, scratch / "portable");
+        run_record x87 = run_build(TUNELOFT87_BINARY, s, scratch / "x87");
+        EXPECT_EQ(portable.result.exit_status, 0) << s.name;
+        EXPECT_NE(portable.result.output.find("=== frame 1\n"), std::string::npos) << s.name;
+        EXPECT_EQ(x87.result.exit_status, portable.result.exit_status) << s.name;
+        EXPECT_TRUE(x87.result.output == portable.result.output) << s.name << ": screens differ";
+        ASSERT_EQ(x87.files.size(), portable.files.size()) << s.name;
+        for (std::size_t i = 0; i < portable.files.size(); ++i) {
+            EXPECT_EQ(x87.files[i].first, portable.files[i].first) << s.name;
+            EXPECT_TRUE(x87.files[i].second == portable.files[i].second)
+                << s.name << ": " << portable.files[i].first << " differs";
+        }
+    }
+    fs::remove_all(scratch);
+}
+
+} // namespace
+} // namespace tuneloft
