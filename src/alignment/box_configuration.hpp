@@ -1,0 +1,11 @@
+// The enclosure configuration dialog: arrangement, wiring and box type of a
+// design, and its first alignment.
+#pragma once
+
+#include "workbench/records.hpp"
+
+namespace tuneloft {
+
+void box_configuration(box& t);
+
+} // namespace tuneloft
