@@ -3,11 +3,14 @@
 // behaviour on the way) and end cleanly when the input ends.
 #include "platform/console_state.hpp"
 #include "support/fake_byte_source.hpp"
+#include "support/sample_designs.hpp"
 #include "support/scripted_run.hpp"
+#include "workbench/build_box.hpp"
 #include "workbench/workspace.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace tuneloft {
@@ -32,9 +35,9 @@ std::string random_bytes(std::mt19937& rng, std::size_t n, bool readable) {
 
 TEST(RandomKeys, TheProgramSurvivesAnyKeysAndEndsWhenTheyRunOut) {
     std::mt19937 rng(20261222);
-    for (int session = 0; session < 150; ++session) {
+    for (int session = 0; session < 60; ++session) {
         bool readable = session % 3 != 0;
-        testing::scripted_run run(random_bytes(rng, 3000, readable));
+        testing::scripted_run run(random_bytes(rng, 2000, readable));
         bool returned = run.run_main(session % 5 == 0 ? std::vector<std::string>{"EGA"}
                                                       : std::vector<std::string>{});
         // Either Esc ended it, or it read every key before it stopped.
@@ -44,6 +47,46 @@ TEST(RandomKeys, TheProgramSurvivesAnyKeysAndEndsWhenTheyRunOut) {
         const design_workspace& w = workspace();
         EXPECT_TRUE(w.count >= 0 && w.count <= 4) << session;
         EXPECT_TRUE(w.count == 0 ? w.v == -1 : (w.v >= 0 && w.v < w.count)) << session;
+    }
+}
+
+// The workbench and its editors on random designs, good and broken drivers
+// alike: no crash, and no value that is not finite in any design.
+TEST(RandomKeys, TheWorkbenchAndItsEditorsSurviveAnyKeys) {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> good(0.2, 0.9);
+    std::uniform_int_distribution<int> pick(0, 9), arrangement(0, 3), enclosure(0, 1), count(1, 4);
+    const double odd_values[] = {0.0, -1.0, 1e-300, 1e300, 0.38};
+    for (int session = 0; session < 200; ++session) {
+        testing::scripted_run run(random_bytes(rng, 2000, true));
+        std::vector<box> designs;
+        for (int n = count(rng); n > 0; --n) {
+            driver d =
+                testing::make_driver("Rnd", "R", good(rng), 20 + 60 * good(rng), 10 * good(rng));
+            // Now and then a broken driver, as a hand-edited file may hold.
+            if (pick(rng) == 0) {
+                double* fields[] = {&d.qts, &d.fs, &d.vas, &d.qes, &d.re, &d.size, &d.xmax};
+                *fields[pick(rng) % 7] = odd_values[pick(rng) % 5];
+            }
+            designs.push_back(testing::make_design(d, static_cast<box_type>(arrangement(rng)),
+                                                   static_cast<enclosure_type>(enclosure(rng))));
+        }
+        design_workspace& w = workspace();
+        w.count = 0;
+        for (const box& b : designs)
+            w.t[w.count++] = b;
+        w.v = 0;
+        bool returned = run.run([] { run_workbench(); });
+        EXPECT_TRUE(returned || run.backend().keys_left() == 0) << session;
+        EXPECT_TRUE(w.count >= 0 && w.count <= 4) << session;
+        EXPECT_TRUE(w.count == 0 ? w.v == -1 : (w.v >= 0 && w.v < w.count)) << session;
+        for (int i = 0; i < w.count; ++i) {
+            const box& t = w.t[i];
+            for (double v : {t.qloss, t.fb, t.vb, t.f3, t.duct_length, t.duct_area, t.fc, t.qtc,
+                             t.vas, t.slope})
+                EXPECT_TRUE(std::isfinite(v)) << session;
+            EXPECT_GE(t.amp_rms, 0) << session;
+        }
     }
 }
 

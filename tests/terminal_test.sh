@@ -88,8 +88,10 @@ if wait_for menu "Welcome to Tuneloft"; then
     tm send-keys -t menu t
     wait_for menu "(Now in VGA)"
     tm send-keys -t menu B
-    wait_for menu "not built yet"
-    tm send-keys -t menu x
+    wait_for menu "Number of enclosures:"
+    tm send-keys -t menu Escape
+    wait_for menu "Are you sure you want to quit[Y,N]?"
+    tm send-keys -t menu y
     wait_for menu "[B] Build enclosures"
     tm send-keys -t menu Escape
     check_restored menu

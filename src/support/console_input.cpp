@@ -25,6 +25,11 @@ void any_key() {
     keypress();
 }
 
+void message_and_key(const char* message) {
+    cprintf("%s", message);
+    any_key();
+}
+
 void keypress() {
     menu_getch();
 }

@@ -5,6 +5,8 @@ namespace tuneloft {
 
 // "Hit any key to continue." and a key.
 void any_key();
+// A message of one or more lines, then "Hit any key to continue." and a key.
+void message_and_key(const char* message);
 // Waits for one key of any kind and discards it.
 void keypress();
 // Reads a line of at most num - 1 characters into str (an array of num),

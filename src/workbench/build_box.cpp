@@ -1,15 +1,275 @@
 #include "workbench/build_box.hpp"
 
+#include "alignment/box_configuration.hpp"
+#include "alignment/port_editors.hpp"
+#include "alignment/volume_editors.hpp"
+#include "drivers/chooser.hpp"
+#include "drivers/driver_specs.hpp"
+#include "graphics/display_mode.hpp"
+#include "graphics/plot_screens.hpp"
 #include "platform/console.hpp"
+#include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
+#include "workbench/amplifier_load.hpp"
+#include "workbench/power_editors.hpp"
+#include "workbench/workspace.hpp"
 
 namespace tuneloft {
+
+namespace {
+
+constexpr int yellow = 14;
+constexpr int white = 15;
+
+const char* arrangement_text(box_type type) {
+    switch (type) {
+    case box_type::single:
+        return "Single driver configuration.\n\r";
+    case box_type::isobaric:
+        return "Double driver isobaric configuration.\n\r";
+    case box_type::push_pull:
+        return "Double driver push/pull configuration.\n\r";
+    case box_type::side_by_side:
+        return "Double driver side by side configuration.\n\r";
+    }
+    return "";
+}
+
+void print_load_text(const box& t) {
+    int ohms = nominal_load_ohms(t, false);
+    cprintf("%d %s.\n\r", ohms, ohms == 1 ? "ohm" : "ohms");
+}
+
+void print_design(const box& t) {
+    textcolor(white);
+    cprintf("%s %s %s\n\r", t.s.brand, t.s.model, t.s.name);
+    textcolor(yellow);
+    cprintf("%s", arrangement_text(t.design_type));
+    if (is_true(t.change))
+        cprintf("The box volume is %.2lf cubic feet.\n\r", t.vb);
+    else
+        cprintf("The optimum box volume is %.2lf cubic feet.\n\r", t.vb);
+    if (t.enclosure == enclosure_type::ported) {
+        cprintf("The box frequency is %.1lf hz.\n\r", t.fb);
+        if (is_true(t.duct))
+            cprintf("The duct is %.2lf square inches by %.2lf inches long.\n\r", t.duct_area,
+                    t.duct_length);
+    } else {
+        cprintf("The system Q is %.1lf.\n\r", t.qtc);
+    }
+    cprintf("The cut off frequency is %.1lf hz at a slope of - %.1lf decibels/octave.\n\r", t.f3,
+            t.slope);
+    if (t.design_type == box_type::single) {
+        cprintf("The amplifier is supplying %d watts at ", t.amp_rms);
+    } else {
+        cprintf("The amplifier is supplying %d watts to each driver for a\n\r", t.amp_rms);
+        cprintf(" total of %d watts at ", 2 * t.amp_rms);
+    }
+    print_load_text(t);
+}
+
+void print_report() {
+    const design_workspace& w = workspace();
+    window(1, 1, 80, 25);
+    clrscr();
+    cprintf("Number of enclosures: ");
+    textcolor(white);
+    cprintf("%d               ", w.count);
+    textcolor(yellow);
+    cprintf("Current enclosure: ");
+    textcolor(white);
+    if (w.v == -1)
+        cprintf("None\n\r");
+    else
+        cprintf("%d\n\r", w.v + 1);
+    textcolor(yellow);
+    if (w.count > 0)
+        print_design(w.t[w.v]);
+}
+
+void print_menu() {
+    const design_workspace& w = workspace();
+    textcolor(yellow);
+    window(1, 11, 80, 25);
+    clrscr();
+    if (w.count > 0) {
+        cprintf("[V] View driver specs\n\r");
+        cprintf("[L] Low Power Response Curve\n\r");
+        cprintf("[H] High Power Spl Plot\n\r");
+        cprintf("[W] Watts vs. Spl\n\r");
+        cprintf("\n\r\n\r[D] Delete design\n\r");
+    }
+    cprintf("[G] Get speaker\n\r");
+    if (w.count > 0)
+        cprintf("[1,2,3,or 4] Changes current enclosure\n\r");
+    cprintf("[T] Toggle graphics mode");
+    print_mode();
+    cprintf("[Esc] Return to main menu\n\r");
+    if (w.count == 0)
+        return;
+    window(41, 11, 80, 25);
+    clrscr();
+    cprintf("[B] Box size\n\r");
+    cprintf("[E] Enclosure type\n\r");
+    cprintf("[A] Amplifier power\n\r");
+    if (w.t[w.v].enclosure == enclosure_type::ported) {
+        cprintf("[Q] Change Q loss\n\r");
+        cprintf("[F] Frequency of port\n\r");
+        cprintf("[S] Specify Port size\n\r");
+    } else {
+        cprintf("[Q] Change system Q\n\r");
+    }
+}
+
+void delete_design() {
+    design_workspace& w = workspace();
+    clrscr();
+    cprintf("Please enter the design you want to delete.\n\r");
+    std::int16_t del = 0;
+    if (!read_int(del) || del < 1 || del > w.count)
+        return;
+    if (del == w.count) {
+        if (w.v == del - 1)
+            --w.v;
+        --w.count;
+        return;
+    }
+    if (w.v > del - 1)
+        --w.v;
+    for (int del_cnt = del - 1; del_cnt <= w.count - 2; ++del_cnt)
+        w.t[del_cnt] = w.t[del_cnt + 1];
+    --w.count;
+}
+
+// True when the user confirms that the designs may be lost; Esc counts as
+// yes.
+bool confirm_leaving() {
+    clrscr();
+    textcolor(white);
+    cprintf("All designs will be lost!\n\r");
+    cprintf("Are you sure you want to quit[Y,N]? ");
+    textcolor(yellow);
+    int answer = menu_getche();
+    return answer == 'Y' || answer == 'y' || answer == key_escape;
+}
+
+bool is_ported(const box& t) {
+    return t.enclosure == enclosure_type::ported;
+}
+
+// Acts on one command key; false when the workbench is left.
+bool act_on_key(int key) {
+    design_workspace& w = workspace();
+    bool any = w.count > 0;
+    switch (key) {
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+        if (w.count >= key - '0')
+            w.v = static_cast<std::int16_t>(key - '1');
+        break;
+    case 'G':
+    case 'g':
+        if (w.count < design_slots)
+            get_driver_from_file(w.t[w.count], w.v, w.count);
+        break;
+    case 'V':
+    case 'v':
+        if (any) {
+            clrscr();
+            see_driver_specs(w.t[w.v].s);
+            any_key();
+        }
+        break;
+    case 'L':
+    case 'l':
+        if (any)
+            response_curve();
+        break;
+    case 'H':
+    case 'h':
+        if (any)
+            spl_curve();
+        break;
+    case 'W':
+    case 'w':
+        if (any)
+            watts_vs_spl();
+        break;
+    case 'D':
+    case 'd':
+        if (any)
+            delete_design();
+        break;
+    case 'B':
+    case 'b':
+        if (any)
+            change_box_volume();
+        break;
+    case 'E':
+    case 'e':
+        if (any) {
+            box_configuration(w.t[w.v]);
+            calculate_response(w.t[w.v]);
+        }
+        break;
+    case 'A':
+    case 'a':
+        if (any)
+            change_input_power();
+        break;
+    case 'Q':
+    case 'q':
+        if (any) {
+            if (is_ported(w.t[w.v]))
+                change_qloss();
+            else
+                change_system_q();
+        }
+        break;
+    case 'F':
+    case 'f':
+        if (any && is_ported(w.t[w.v]))
+            change_port_frequency();
+        break;
+    case 'S':
+    case 's':
+        if (any && is_ported(w.t[w.v]))
+            calculate_port_size();
+        break;
+    case 'T':
+    case 't':
+        change_graphics_mode();
+        break;
+    case key_escape:
+        return !confirm_leaving();
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace
 
 void build_box() {
     window(1, 1, 80, 25);
     clrscr();
-    cprintf("The design workbench is not built yet. Hit any key to return.\n\r");
-    keypress();
+    design_workspace& w = workspace();
+    w.count = 0;
+    w.v = -1;
+    run_workbench();
+}
+
+void run_workbench() {
+    for (;;) {
+        print_report();
+        print_menu();
+        int key = menu_getch();
+        window(1, 11, 80, 25);
+        if (!act_on_key(key))
+            return;
+    }
 }
 
 } // namespace tuneloft

@@ -3,6 +3,10 @@
 
 namespace tuneloft {
 
+// Empties the workspace and runs the workbench until the user leaves it.
 void build_box();
+// The workbench's cycle on the designs already in the workspace, until the
+// user leaves it; build_box runs it on an empty workspace.
+void run_workbench();
 
 } // namespace tuneloft

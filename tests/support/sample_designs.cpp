@@ -1,0 +1,76 @@
+#include "support/sample_designs.hpp"
+
+#include "alignment/alignments.hpp"
+#include "response/calculate_response.hpp"
+#include "workbench/workspace.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace tuneloft::testing {
+
+namespace {
+
+template <std::size_t N> void copy_text(char (&field)[N], std::string_view text) {
+    std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+} // namespace
+
+driver make_driver(std::string_view brand, std::string_view model, double qts, double fs,
+                   double vas, double re, std::int16_t rms) {
+    driver d{};
+    copy_text(d.brand, brand);
+    copy_text(d.model, model);
+    copy_text(d.name, "test driver");
+    d.qts = qts;
+    d.qes = qts * 1.1;
+    d.qms = qts * 11;
+    d.fs = fs;
+    d.vas = vas;
+    d.re = re;
+    d.rms = rms;
+    d.size = 10;
+    d.xmax = 0.25;
+    return d;
+}
+
+box make_design(const driver& d, box_type arrangement, enclosure_type enclosure,
+                wiring_type wiring) {
+    box t{};
+    t.s = d;
+    t.design_type = arrangement;
+    t.wiring = wiring;
+    switch (arrangement) {
+    case box_type::single:
+        t.vas = d.vas;
+        break;
+    case box_type::isobaric:
+        t.vas = d.vas / 2;
+        break;
+    default:
+        t.vas = d.vas * 2;
+    }
+    if (enclosure == enclosure_type::ported)
+        ported_alignment(t);
+    else
+        closed_alignment(t);
+    t.change = boolean::false_;
+    t.qloss = enclosure == enclosure_type::ported ? 7 : 10000;
+    t.amp_rms = d.rms;
+    calculate_response(t);
+    return t;
+}
+
+void fill_workspace(std::initializer_list<box> designs) {
+    design_workspace& w = workspace();
+    w.count = 0;
+    for (const box& b : designs)
+        w.t[w.count++] = b;
+    w.v = static_cast<std::int16_t>(w.count - 1);
+}
+
+} // namespace tuneloft::testing

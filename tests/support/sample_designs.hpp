@@ -1,0 +1,23 @@
+// Drivers and designs of known values for the tests of the design engine.
+#pragma once
+
+#include "workbench/records.hpp"
+
+#include <string_view>
+
+namespace tuneloft::testing {
+
+// A driver with the given name and parameters; the texts are cut to fit.
+driver make_driver(std::string_view brand, std::string_view model, double qts, double fs,
+                   double vas, double re = 6.0, std::int16_t rms = 100);
+
+// The driver put in a box with the arrangement and wiring, configured as a
+// closed or ported box by the alignment, and its response computed with
+// amp_rms = s.rms.
+box make_design(const driver& d, box_type arrangement, enclosure_type enclosure,
+                wiring_type wiring = wiring_type::parallel);
+
+// Puts designs into the workspace, the last one current.
+void fill_workspace(std::initializer_list<box> designs);
+
+} // namespace tuneloft::testing
