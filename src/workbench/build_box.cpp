@@ -71,6 +71,7 @@ void print_design(const box& t) {
 void print_report() {
     const design_workspace& w = workspace();
     window(1, 1, 80, 25);
+    textcolor(yellow);
     clrscr();
     cprintf("Number of enclosures: ");
     textcolor(white);
