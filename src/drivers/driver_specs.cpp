@@ -1,7 +1,220 @@
 #include "drivers/driver_specs.hpp"
 
+#include "platform/console.hpp"
+#include "support/console_input.hpp"
+#include "support/math_routines.hpp"
+
+#include <cmath>
+
 namespace tuneloft {
 
-void see_driver_specs(driver) {}
+namespace {
+
+constexpr double cm_per_inch = 2.54;
+constexpr double litres_per_cubic_foot = 28.32;
+constexpr double mm_per_inch = 25.4;
+
+// A derived value as the record may hold it: finite, and zero without a sign.
+double stored_q(double value) {
+    if (!std::isfinite(value) || value == 0)
+        return 0;
+    return value;
+}
+
+// A value that may be given in a metric unit by answering zero first.
+void read_with_metric(const char* hint, const char* prompt, const char* metric_prompt,
+                      double divisor, double& field) {
+    cprintf("%s", hint);
+    cprintf("%s", prompt);
+    read_double(field);
+    if (field == 0) {
+        cprintf("%s", metric_prompt);
+        read_double(field);
+        field = field / divisor;
+    }
+}
+
+void read_piston_size(driver& d) {
+    read_with_metric("If you have the piston diameter in cm, enter a zero now.\n\r",
+                     "Piston diameter (inches)? ", "Piston Diameter (cm)? ", cm_per_inch, d.size);
+}
+
+void read_vas(driver& d) {
+    read_with_metric("If you have the Vas in liters, enter a zero now.\n\r", "Vas (cubic feet)? ",
+                     "Vas (liters)? ", litres_per_cubic_foot, d.vas);
+}
+
+void read_xmax(driver& d) {
+    read_with_metric("If you have the Xmax in mm, enter a zero now.\n\r", "Xmax (inches)? ",
+                     "Xmax (mm)? ", mm_per_inch, d.xmax);
+}
+
+// Qes and Qms from the sensitivity, or from Qes = 1.1 Qts without one.
+void derive_from_qts(driver& d) {
+    cprintf("Tuneloft will use the sensitivity calculate the Qes, if you do not know\n\r");
+    cprintf("the sensitivity, enter a zero and Tuneloft will assume a Qes 1.1 times\n\r");
+    cprintf("the Qts.\n\r");
+    cprintf("Sens? ");
+    double sens = 0;
+    read_double(sens);
+    if (sens != 0) {
+        d.qes = electrical_q_from_sensitivity(sens, d.fs, d.vas);
+    } else {
+        cprintf("Assuming Qes 1.1 times the Qts for calculations.\n\r");
+        d.qes = stored_q(d.qts * 1.1);
+    }
+    d.qms = mechanical_q(d.qts, d.qes);
+}
+
+void show_change_menu(const driver& d) {
+    clrscr();
+    cprintf("[1] Manufacturer: %s\n\r", d.brand);
+    cprintf("[2] Model: %s\n\r", d.model);
+    cprintf("[3] Notes: %s\n\r", d.name);
+    cprintf("[4] Piston Size: %.1lf inches\n\r", d.size);
+    cprintf("[5] Qes: %.2lf\n\r", d.qes);
+    cprintf("[6] Qms: %.2lf\n\r", d.qms);
+    cprintf("[7] Qts: %.2lf\n\r", d.qts);
+    cprintf("[8] Vas: %.2lf cubic feet\n\r", d.vas);
+    cprintf("[9] Fs: %.2lf hz\n\r", d.fs);
+    cprintf("[A] DC resistance: %.2lf ohms\n\r", d.re);
+    cprintf("[B] Xmax: %.2lf inches\n\r", d.xmax);
+    cprintf("[C] Thermal Rating: %d watts\n\r\n\r", d.rms);
+    cprintf("What do you want to change? [Return to Exit]\n\r");
+}
+
+void change_field(int key, driver& d) {
+    switch (key) {
+    case '1':
+        cprintf("Manufacturer? ");
+        read_text_field(d.brand, sizeof d.brand);
+        break;
+    case '2':
+        cprintf("Model? ");
+        read_text_field(d.model, sizeof d.model);
+        break;
+    case '3':
+        cprintf("Notes (max 40 characters)? ");
+        read_text_field(d.name, sizeof d.name);
+        break;
+    case '4':
+        read_piston_size(d);
+        break;
+    case '5':
+        cprintf("Qes? ");
+        read_double(d.qes);
+        d.qts = total_q(d.qes, d.qms);
+        break;
+    case '6':
+        cprintf("Qms? ");
+        read_double(d.qms);
+        d.qts = total_q(d.qes, d.qms);
+        break;
+    case '7':
+        cprintf("Qts? ");
+        read_double(d.qts);
+        break;
+    case '8':
+        read_vas(d);
+        break;
+    case '9':
+        cprintf("Fs? ");
+        read_double(d.fs);
+        break;
+    case 'A':
+    case 'a':
+        cprintf("DC resistance (Re)? ");
+        read_double(d.re);
+        break;
+    case 'B':
+    case 'b':
+        read_xmax(d);
+        break;
+    case 'C':
+    case 'c':
+        cprintf("Thermal rating (watts Rms)? ");
+        read_int(d.rms);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+double total_q(double qes, double qms) {
+    return stored_q(qes * qms / (qes + qms));
+}
+
+double mechanical_q(double qts, double qes) {
+    return stored_q(qts * qes / (qes - qts));
+}
+
+double electrical_q_from_sensitivity(double sens, double fs, double vas) {
+    double eta = std::exp(nat_log(10) * (sens - 112) / 10);
+    return stored_q(std::pow(fs, 3) * 2.7e-8 * vas / eta);
+}
+
+void get_specs(driver& piston) {
+    clrscr();
+    cprintf("Manufacturer? ");
+    read_text_field(piston.brand, sizeof piston.brand);
+    cprintf("Model? ");
+    read_text_field(piston.model, sizeof piston.model);
+    cprintf("Notes (max 40 characters)? ");
+    read_text_field(piston.name, sizeof piston.name);
+    read_piston_size(piston);
+    cprintf("If you only have the Qts enter zero now.\n\r");
+    cprintf("Qes? ");
+    read_double(piston.qes);
+    bool only_qts = piston.qes == 0;
+    if (only_qts) {
+        piston.qms = 0;
+        cprintf("Qts? ");
+        read_double(piston.qts);
+    } else {
+        cprintf("Qms? ");
+        read_double(piston.qms);
+        piston.qts = total_q(piston.qes, piston.qms);
+    }
+    read_vas(piston);
+    cprintf("Fs? ");
+    read_double(piston.fs);
+    if (only_qts)
+        derive_from_qts(piston);
+    cprintf("Thermal rating (watts Rms)? ");
+    read_int(piston.rms);
+    cprintf("DC resistance (Re)? ");
+    read_double(piston.re);
+    read_xmax(piston);
+}
+
+void change_driver(driver& d1) {
+    for (;;) {
+        show_change_menu(d1);
+        int key = menu_getche();
+        gotoxy(1, 15);
+        cprintf("  \n\r");
+        if (key == key_enter)
+            return;
+        change_field(key, d1);
+    }
+}
+
+void see_driver_specs(driver d1) {
+    clrscr();
+    cprintf("Manufacturer: %s\n\r", d1.brand);
+    cprintf("Model: %s\n\r", d1.model);
+    cprintf("Notes: %s\n\r", d1.name);
+    cprintf("Piston Size: %.1lf inches\n\r", d1.size);
+    cprintf("Qes: %.2lf\n\r", d1.qes);
+    cprintf("Qms: %.2lf\n\r", d1.qms);
+    cprintf("Qts: %.2lf\n\r", d1.qts);
+    cprintf("Vas: %.2lf cubic feet\n\r", d1.vas);
+    cprintf("Fs: %.2lf hz\n\r", d1.fs);
+    cprintf("DC resistance: %.2lf ohms\n\r", d1.re);
+    cprintf("Xmax: %.2lf inches\n\r", d1.xmax);
+    cprintf("Thermal Rating: %d watts\n\r", d1.rms);
+}
 
 } // namespace tuneloft

@@ -1,5 +1,6 @@
 #include "support/scripted_run.hpp"
 
+#include "drivers/driver_list.hpp"
 #include "graphics/display_mode.hpp"
 #include "platform/backend.hpp"
 #include "platform/console_state.hpp"
@@ -14,6 +15,7 @@ void reset_system_state() {
     reset_graphics();
     display_mode() = graphics_choice{};
     workspace() = design_workspace{{}, 0, -1};
+    reset_driver_list();
 }
 
 scripted_run::scripted_run(std::string keys) : backend_(std::move(keys)) {
