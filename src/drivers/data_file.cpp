@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 

@@ -1,0 +1,101 @@
+#include "support/driver_files.hpp"
+
+#include "drivers/data_file.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace tuneloft::testing {
+
+namespace fs = std::filesystem;
+
+working_directory::working_directory() {
+    std::string pattern = (fs::temp_directory_path() / "tuneloft-drivers-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("no temporary directory");
+    path_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+}
+
+working_directory::~working_directory() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    // Directories a test made read-only must be writable again to go.
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+driver numbered_driver(int n, const std::string& brand) {
+    driver d{};
+    std::string b = brand.empty() ? "Brand" + std::to_string(1000 + n).substr(1) : brand;
+    std::string m = "M" + std::to_string(n);
+    std::string t = "notes of driver " + std::to_string(n);
+    std::snprintf(d.brand, sizeof d.brand, "%s", b.c_str());
+    std::snprintf(d.model, sizeof d.model, "%s", m.c_str());
+    std::snprintf(d.name, sizeof d.name, "%s", t.c_str());
+    d.qes = 0.3 + n * 0.001;
+    d.qms = 3 + n * 0.01;
+    d.qts = 0.25 + n * 0.001;
+    d.vas = 1 + n * 0.1;
+    d.fs = 20 + n * 0.5;
+    d.xmax = 0.2 + n * 0.001;
+    d.re = 3 + n * 0.01;
+    d.size = 6 + n * 0.01;
+    d.rms = static_cast<std::int16_t>(50 + n);
+    return d;
+}
+
+std::string numbered_drivers_text(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+        text += driver_record_text(numbered_driver(i));
+    return text;
+}
+
+std::string named_record(const std::string& brand, const std::string& model,
+                         const std::string& name) {
+    return brand + "@" + model + "@" + name + "@\r\n1.000 2.000 3.000 4.000 5.000\r\n" +
+           "6.000 7.000 8.000 9\r\n";
+}
+
+std::vector<driver> read_all_records(const std::string& bytes) {
+    std::vector<driver> records;
+    std::string copy = bytes;
+    std::FILE* in = ::fmemopen(copy.data(), copy.size(), "r");
+    if (copy.empty())
+        in = std::tmpfile();
+    driver d;
+    while (read_driver_record(in, d) == record_complete)
+        records.push_back(d);
+    std::fclose(in);
+    return records;
+}
+
+std::string driver_file_problem(const std::string& bytes) {
+    std::string rewritten;
+    for (const driver& d : read_all_records(bytes))
+        rewritten += driver_record_text(d);
+    if (rewritten != bytes)
+        return "the file is not whole records written as the system writes them";
+    return {};
+}
+
+} // namespace tuneloft::testing

@@ -1,0 +1,47 @@
+// Driver data files for the tests of the driver database: a temporary
+// working directory, files of known records, and the check that a file is a
+// valid driver file.
+#pragma once
+
+#include "workbench/records.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tuneloft::testing {
+
+// A fresh directory that is the working directory while this object lives.
+class working_directory {
+  public:
+    working_directory();
+    ~working_directory();
+    working_directory(const working_directory&) = delete;
+    working_directory& operator=(const working_directory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+std::string read_bytes(const std::filesystem::path& p);
+void write_bytes(const std::filesystem::path& p, const std::string& bytes);
+
+// A driver with every field given a value of its own, derived from `n`.
+driver numbered_driver(int n, const std::string& brand = "");
+// The file text of drivers 1 to n.
+std::string numbered_drivers_text(int n);
+// The record text of a driver with only its texts given.
+std::string named_record(const std::string& brand, const std::string& model = "M",
+                         const std::string& name = "N");
+
+// All complete records of a file's text, as the reader gives them.
+std::vector<driver> read_all_records(const std::string& bytes);
+
+// Empty when `bytes` is a valid driver file as the system writes it: whole
+// records with CR LF line ends that read back into texts and numbers which
+// are written again exactly as they stand. Otherwise what is wrong.
+std::string driver_file_problem(const std::string& bytes);
+
+} // namespace tuneloft::testing
