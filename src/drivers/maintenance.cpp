@@ -109,10 +109,12 @@ void add_driver() {
     std::string filename = take_filename(answer);
     appending_file file;
     if (!file.open_for_append(filename.c_str())) {
+        std::string reason = file.failure();
         cprintf("No data file found. New one being created.\n\r");
+        // Only a missing file is created: one that could not be opened for
+        // appending is never emptied.
         if (!file.create_new(filename.c_str())) {
-            cprintf("Sorry, %s cannot be created (%s).\n\r", filename.c_str(),
-                    file.failure().c_str());
+            cprintf("Sorry, %s cannot be written (%s).\n\r", filename.c_str(), reason.c_str());
             any_key();
             return;
         }
