@@ -1,7 +1,9 @@
 // Any bytes as keyboard input: the program and the key decoder take random
 // byte streams without a crash (the sanitizer build checks for undefined
 // behaviour on the way) and end cleanly when the input ends.
+#include "drivers/maintenance.hpp"
 #include "platform/console_state.hpp"
+#include "support/driver_files.hpp"
 #include "support/fake_byte_source.hpp"
 #include "support/sample_designs.hpp"
 #include "support/scripted_run.hpp"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 namespace tuneloft {
@@ -33,11 +36,45 @@ std::string random_bytes(std::mt19937& rng, std::size_t n, bool readable) {
     return out;
 }
 
+// Random keys type random file names at the database's prompts: without a
+// "/" every one of them stays in the session's own directory.
+std::string without_slashes(std::string bytes) {
+    for (char& c : bytes)
+        if (c == '/')
+            c = '_';
+    return bytes;
+}
+
+// A directory holding a copy of the sample driver file, current while the
+// session runs; afterwards every file in it must still be a valid driver
+// file, and no temporary file of a rewrite may be left.
+class driver_file_session {
+  public:
+    driver_file_session() {
+        std::filesystem::copy_file(TUNELOFT_SAMPLE_DATA, dir_.path() / "speaker.dat");
+    }
+    void expect_valid_files(int session) const {
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() / "speaker.dat")) << session;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            std::string name = entry.path().filename().string();
+            EXPECT_NE(name.rfind(".tuneloft-", 0), 0u) << session << ": a temporary file is left";
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(testing::driver_file_problem(testing::read_bytes(entry.path())), "")
+                    << session << ": " << name;
+            }
+        }
+    }
+
+  private:
+    testing::working_directory dir_;
+};
+
 TEST(RandomKeys, TheProgramSurvivesAnyKeysAndEndsWhenTheyRunOut) {
     std::mt19937 rng(20261222);
     for (int session = 0; session < 60; ++session) {
         bool readable = session % 3 != 0;
-        testing::scripted_run run(random_bytes(rng, 2000, readable));
+        driver_file_session files;
+        testing::scripted_run run(without_slashes(random_bytes(rng, 2000, readable)));
         bool returned = run.run_main(session % 5 == 0 ? std::vector<std::string>{"EGA"}
                                                       : std::vector<std::string>{});
         // Either Esc ended it, or it read every key before it stopped.
@@ -47,6 +84,49 @@ TEST(RandomKeys, TheProgramSurvivesAnyKeysAndEndsWhenTheyRunOut) {
         const design_workspace& w = workspace();
         EXPECT_TRUE(w.count >= 0 && w.count <= 4) << session;
         EXPECT_TRUE(w.count == 0 ? w.v == -1 : (w.v >= 0 && w.v < w.count)) << session;
+        files.expect_valid_files(session);
+    }
+}
+
+// The driver database screens on the sample file: the chooser's list keys,
+// the change menu, entry and all four operations, with file names mostly
+// the default.
+TEST(RandomKeys, TheDriverDatabaseSurvivesAnyKeysAndKeepsItsFileValid) {
+    static const std::string favoured = "UuAaDdSsNnYyx0123456789ABCabc.-e\r\r\r\x1b@ ";
+    static const std::string cursor_scans = "GHIKMOPQRS;<D";
+    std::mt19937 rng(44);
+    std::uniform_int_distribution<int> any(0, 255);
+    std::uniform_int_distribution<std::size_t> pick(0, favoured.size() - 1),
+        scan(0, cursor_scans.size() - 1);
+    for (int session = 0; session < 80; ++session) {
+        std::string keys;
+        while (keys.size() < 1500) {
+            int roll = any(rng);
+            if (roll < 180) {
+                char key = favoured[pick(rng)];
+                keys.push_back(key);
+                // Mostly the default file, the sample, at the prompt that
+                // follows an operation's letter.
+                if (std::string("UuAaDdSs").find(key) != std::string::npos && roll < 140)
+                    keys.push_back('\r');
+            } else if (roll < 230) {
+                keys.push_back('\0');
+                keys.push_back(cursor_scans[scan(rng)]);
+            } else {
+                keys.push_back(static_cast<char>(any(rng)));
+            }
+        }
+        driver_file_session files;
+        testing::scripted_run run(without_slashes(keys));
+        // Esc leaves the editor; it is entered again until the keys run out.
+        run.run([] {
+            for (;;)
+                edit_driver_specifications();
+        });
+        EXPECT_EQ(run.backend().keys_left(), 0u) << session;
+        const text_screen& s = console_screen();
+        EXPECT_TRUE(s.x >= 1 && s.x <= window_width(s) && s.y >= 1 && s.y <= window_height(s));
+        files.expect_valid_files(session);
     }
 }
 
