@@ -2,7 +2,9 @@
 
 #include "drivers/data_file.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -10,6 +12,16 @@
 namespace tuneloft::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+template <std::size_t size> void set_text(char (&field)[size], const std::string& text) {
+    std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+} // namespace
 
 working_directory::working_directory() {
     std::string pattern = (fs::temp_directory_path() / "tuneloft-drivers-XXXXXX").string();
@@ -45,12 +57,11 @@ void write_bytes(const fs::path& p, const std::string& bytes) {
 
 driver numbered_driver(int n, const std::string& brand) {
     driver d{};
-    std::string b = brand.empty() ? "Brand" + std::to_string(1000 + n).substr(1) : brand;
-    std::string m = "M" + std::to_string(n);
-    std::string t = "notes of driver " + std::to_string(n);
-    std::snprintf(d.brand, sizeof d.brand, "%s", b.c_str());
-    std::snprintf(d.model, sizeof d.model, "%s", m.c_str());
-    std::snprintf(d.name, sizeof d.name, "%s", t.c_str());
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", n);
+    set_text(d.brand, brand.empty() ? std::string("Brand").append(number) : brand);
+    set_text(d.model, std::string("M").append(std::to_string(n)));
+    set_text(d.name, std::string("notes of driver ").append(std::to_string(n)));
     d.qes = 0.3 + n * 0.001;
     d.qms = 3 + n * 0.01;
     d.qts = 0.25 + n * 0.001;
