@@ -264,13 +264,16 @@ TEST(DriverChooser, AFileWithoutACompleteRecordSaysSoAndChoosesNothing) {
     }
 }
 
-TEST(DriverChooser, ADirectoryIsNoDataFile) {
-    testing::working_directory dir;
-    scripted_run run(keys("..<Enter>x"));
-    int result = -99;
-    EXPECT_TRUE(run.run([&] { result = select_driver(); }));
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(run.row(3), "Sorry, .. could not be read (Is a directory).");
+TEST(DriverChooser, OnlyARegularFileIsADataFile) {
+    for (const char* name : {"..", "/dev/zero"}) {
+        testing::working_directory dir;
+        scripted_run run(keys(std::string(name) + "<Enter>x"));
+        int result = -99;
+        EXPECT_TRUE(run.run([&] { result = select_driver(); }));
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(run.row(3),
+                  std::string("Sorry, ") + name + " could not be read (not a regular file).");
+    }
 }
 
 TEST(DriverChooser, ChoosingCopiesTheDriverWholeOrLeavesTheRecordAlone) {

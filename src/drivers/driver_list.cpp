@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace tuneloft {
 
@@ -38,6 +39,13 @@ load_outcome load_driver_file(const char* filename, std::string& reason) {
     input_file in(std::fopen(filename, "r"));
     if (!in)
         return load_outcome::not_opened;
+    // Only a regular file: a directory reads nothing, and a device such as
+    // /dev/zero would be one endless line.
+    struct stat file_status;
+    if (::fstat(::fileno(in.get()), &file_status) != 0 || !S_ISREG(file_status.st_mode)) {
+        reason = "not a regular file";
+        return load_outcome::not_read;
+    }
     // Read into a copy first, so that a read error leaves the list alone.
     auto loaded = std::make_unique<driver_list_state>();
     int count = 0;
