@@ -270,7 +270,9 @@ TEST(Workbench, ViewShowsTheDriverOfTheCurrentDesignAndWaits) {
     bool left = run_workbench_with(run, {closed_design()});
     EXPECT_FALSE(left);
     EXPECT_EQ(run.row(2), "Acme W10 test driver");
-    EXPECT_GE(run.row_of("Hit any key to continue."), 11);
+    EXPECT_EQ(run.row(11), "Manufacturer: Acme");
+    EXPECT_EQ(run.row(22), "Thermal Rating: 100 watts");
+    EXPECT_EQ(run.row(23), "Hit any key to continue.");
 }
 
 TEST(Workbench, EnclosureTypeReconfiguresTheCurrentDesignAndRecomputesIt) {
