@@ -4,7 +4,9 @@
 #include "platform/graphics_state.hpp"
 #include "platform/surface.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tuneloft {
 
@@ -19,7 +21,21 @@ struct graphics_module {
     int colour = 15;
     int result = gr_ok;
     std::string problem;
+    std::vector<graphics_text> texts;
 };
+
+// A screen that redraws its texts in a loop must not grow the record without
+// end: a repeated text moves to the end, and past this many the oldest go.
+constexpr std::size_t most_texts_kept = 1024;
+
+void record_text(std::vector<graphics_text>& texts, graphics_text text) {
+    auto same = std::find(texts.begin(), texts.end(), text);
+    if (same != texts.end())
+        texts.erase(same);
+    else if (texts.size() >= most_texts_kept)
+        texts.erase(texts.begin());
+    texts.push_back(std::move(text));
+}
 
 graphics_module& state() {
     static graphics_module module;
@@ -55,6 +71,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
     // The surface is drawn even where it cannot be shown, so that snapshots
     // still keep the picture.
     reset_surface(g.screen, height);
+    g.texts.clear();
     g.open = true;
     g.shown = g.result == gr_ok;
     g.colour = 15;
@@ -105,7 +122,10 @@ void putpixel(int x, int y, int colour) {
 }
 
 void outtextxy(int x, int y, const char* text) {
-    draw_text(state().screen, x, y, text == nullptr ? "" : text, state().colour);
+    std::string bytes = text == nullptr ? "" : text;
+    draw_text(state().screen, x, y, bytes, state().colour);
+    if (!bytes.empty())
+        record_text(state().texts, graphics_text{x, y, std::move(bytes), state().colour});
 }
 
 bool graphics_screen_open() {
@@ -120,6 +140,10 @@ const surface& graphics_surface() {
     return state().screen;
 }
 
+const std::vector<graphics_text>& graphics_texts() {
+    return state().texts;
+}
+
 void reset_graphics() {
     graphics_module& g = state();
     g.open = false;
@@ -127,6 +151,7 @@ void reset_graphics() {
     g.colour = 15;
     g.result = gr_ok;
     g.problem.clear();
+    g.texts.clear();
     reset_surface(g.screen, 480);
 }
 
