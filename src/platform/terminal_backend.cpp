@@ -1,15 +1,25 @@
 #include "platform/terminal_backend.hpp"
 
+#include "platform/braille_renderer.hpp"
+#include "platform/chafa_presenter.hpp"
 #include "platform/cp437.hpp"
+#include "platform/graphics_state.hpp"
 #include "platform/key_decoder.hpp"
+#include "platform/settings.hpp"
 #include "platform/signals.hpp"
 #include "platform/surface.hpp"
 #include "platform/terminal_colours.hpp"
+#include "platform/terminal_detection.hpp"
+#include "platform/terminal_graphics.hpp"
 #include "platform/text_screen.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
+// term.h names every terminfo capability as a macro; these two would clash
+// with the fields of the same name and are read through COLS and LINES.
+#undef columns
+#undef lines
 
 #include <cerrno>
 #include <clocale>
@@ -19,6 +29,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -39,6 +50,18 @@ std::string terminal_string(const char* capability) {
     return value;
 }
 
+// Moves the cursor to the top left corner.
+std::string home_sequence() {
+    std::string cup = terminal_string("cup");
+    if (cup.empty())
+        return "\x1b[H";
+    const char* home = tiparm(cup.c_str(), 0, 0);
+    return home != nullptr ? home : "\x1b[H";
+}
+
+// How long the terminal may take to answer the device-attributes request.
+constexpr int attributes_timeout_ms = 250;
+
 } // namespace
 
 // The terminal's key bytes, read directly from its file descriptor; signals
@@ -47,9 +70,13 @@ class tty_byte_source : public byte_source {
   public:
     explicit tty_byte_source(terminal_backend::state& owner) : owner_(owner) {}
     int next_byte(int timeout_ms) override;
+    // Bytes read by someone else (keys typed while the terminal was asked
+    // something), to be read first.
+    void give_back(const std::string& bytes) { returned_ += bytes; }
 
   private:
     terminal_backend::state& owner_;
+    std::string returned_;
     unsigned char buffer_[256];
     ssize_t length_ = 0;
     ssize_t position_ = 0;
@@ -64,6 +91,16 @@ struct terminal_backend::state {
     bool utf8 = false;
     int colours = 0;
     bool restored = false;
+    bool have_modes = false;
+    termios shell_modes{};
+    std::string reset_sequence;
+    graphics_protocol graphics = graphics_protocol::automatic;
+    // Decided at the first graphics screen, so that a run without one never
+    // asks the terminal anything.
+    std::optional<picture_way> way;
+    // A kitty or sixel picture is on the terminal, behind ncurses' back.
+    bool picture_shown = false;
+    std::uint64_t picture_key = 0;
     bool have_frame = false;
     text_screen last_text;
     const surface* last_graphics = nullptr;
@@ -76,7 +113,14 @@ struct terminal_backend::state {
     void draw();
     void draw_text_screen(const text_screen& text);
     void draw_size_notice();
+    void draw_graphics(const surface& s);
+    bool draw_picture(const surface& s);
+    void draw_symbols(const surface& s);
+    void take_picture_off();
+    picture_way choose_way();
+    terminal_size size() const;
     void set_cell(int row, int column, const cell& c);
+    void set_glyph(int row, int column, char32_t glyph, int fg, int bg);
     short pair_for(const terminal_colour& fg, const terminal_colour& bg);
     void act_on_signals();
     void resize();
@@ -85,6 +129,11 @@ struct terminal_backend::state {
 };
 
 int tty_byte_source::next_byte(int timeout_ms) {
+    if (!returned_.empty()) {
+        auto byte = static_cast<unsigned char>(returned_.front());
+        returned_.erase(0, 1);
+        return byte;
+    }
     for (;;) {
         if (position_ < length_)
             return buffer_[position_++];
@@ -131,24 +180,25 @@ short terminal_backend::state::pair_for(const terminal_colour& fg, const termina
 }
 
 void terminal_backend::state::set_cell(int row, int column, const cell& c) {
-    wchar_t glyph[2] = {L' ', L'\0'};
-    if (utf8)
-        glyph[0] = static_cast<wchar_t>(cp437_to_unicode(c.ch));
-    else
-        glyph[0] = static_cast<wchar_t>(cp437_to_ascii(c.ch));
+    char32_t glyph = utf8 ? cp437_to_unicode(c.ch) : static_cast<char32_t>(cp437_to_ascii(c.ch));
+    set_glyph(row, column, glyph, c.fg, c.bg);
+}
+
+void terminal_backend::state::set_glyph(int row, int column, char32_t glyph, int fg, int bg) {
+    wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
     attr_t attributes = A_NORMAL;
     short pair = 0;
     if (colours >= 8) {
-        terminal_colour fg = terminal_colour_of(c.fg, colours);
-        terminal_colour bg = terminal_colour_of(c.bg, colours);
-        pair = pair_for(fg, bg);
-        if (fg.bold)
+        terminal_colour fore = terminal_colour_of(fg, colours);
+        terminal_colour back = terminal_colour_of(bg, colours);
+        pair = pair_for(fore, back);
+        if (fore.bold)
             attributes |= A_BOLD;
-    } else if (c.fg >= 8) {
+    } else if (fg >= 8) {
         attributes |= A_BOLD;
     }
     cchar_t cc;
-    setcchar(&cc, glyph, attributes, pair, nullptr);
+    setcchar(&cc, text, attributes, pair, nullptr);
     mvadd_wch(row, column, &cc);
 }
 
@@ -176,13 +226,126 @@ void terminal_backend::state::draw_text_screen(const text_screen& text) {
     }
 }
 
+terminal_size terminal_backend::state::size() const {
+    terminal_size t{COLS, LINES, 0, 0};
+    winsize window{};
+    if (ioctl(tty_fd, TIOCGWINSZ, &window) == 0) {
+        t.pixel_width = window.ws_xpixel;
+        t.pixel_height = window.ws_ypixel;
+    }
+    return t;
+}
+
+picture_way terminal_backend::state::choose_way() {
+    auto ask = [this]() -> std::optional<std::string> {
+        // Only a terminal answers; a file or a pipe would only be waited on.
+        if (!isatty(tty_fd) || !isatty(fileno(out)))
+            return std::nullopt;
+        std::string typed;
+        std::optional<std::string> answer =
+            ask_device_attributes(tty_fd, out, attributes_timeout_ms, typed);
+        source.give_back(typed);
+        return answer;
+    };
+    picture_way from_environment = graphics == graphics_protocol::automatic
+                                       ? picture_way_from_environment()
+                                       : picture_way::symbols;
+    picture_way chosen =
+        choose_picture_way(graphics, pixel_pictures_built_in(), from_environment, ask);
+    if (chosen == picture_way::kitty && have_modes) {
+        // Kitty keeps pictures past a clear screen: a crash deletes them too.
+        std::string reset = std::string(pixel_pictures_removal(chosen)) + reset_sequence;
+        set_crash_restore(tty_fd, shell_modes, reset.c_str());
+    }
+    return chosen;
+}
+
+void terminal_backend::state::take_picture_off() {
+    if (!picture_shown)
+        return;
+    picture_shown = false;
+    if (way)
+        std::fputs(std::string(pixel_pictures_removal(*way)).c_str(), out);
+    std::fflush(out);
+    // The next refresh clears the whole terminal, the picture with it.
+    clearok(curscr, TRUE);
+}
+
+// A kitty or sixel picture, written at the top left corner past ncurses,
+// whose screen is left blank with the cursor at home so that it stays right
+// about the terminal.
+bool terminal_backend::state::draw_picture(const surface& s) {
+    terminal_size t = size();
+    std::uint64_t key = surface_hash(s);
+    for (int v : {t.columns, t.rows, t.pixel_width, t.pixel_height})
+        key = (key ^ static_cast<std::uint64_t>(v)) * 1099511628211ULL;
+    if (picture_shown && key == picture_key)
+        return true;
+    std::string picture = pixel_picture(s, *way, t);
+    if (picture.empty())
+        return false;
+    bool first = !picture_shown;
+    erase();
+    curs_set(0);
+    move(0, 0);
+    if (first)
+        clearok(curscr, TRUE);
+    refresh();
+    std::string home = home_sequence();
+    std::string removal(pixel_pictures_removal(*way));
+    std::fwrite(removal.data(), 1, removal.size(), out);
+    std::fwrite(home.data(), 1, home.size(), out);
+    std::fwrite(picture.data(), 1, picture.size(), out);
+    std::fwrite(home.data(), 1, home.size(), out);
+    std::fflush(out);
+    picture_shown = true;
+    picture_key = key;
+    return true;
+}
+
+void terminal_backend::state::draw_symbols(const surface& s) {
+    take_picture_off();
+    symbol_picture picture = render_symbols(s, graphics_texts(), COLS, LINES,
+                                            utf8 ? dot_style::braille : dot_style::ascii);
+    for (int row = 0; row < picture.rows; ++row) {
+        // A blank keeps the colour before it, so that a text and the blanks
+        // between its words go out as one run.
+        int colour = 7;
+        for (int column = 0; column < picture.columns; ++column) {
+            const symbol_cell& c = picture.at(column, row);
+            if (c.glyph != U' ')
+                colour = c.colour;
+            set_glyph(row, column, c.glyph, colour, 0);
+        }
+    }
+    curs_set(0);
+    refresh();
+}
+
+void terminal_backend::state::draw_graphics(const surface& s) {
+    if (!way)
+        way = choose_way();
+    if (*way != picture_way::symbols) {
+        if (draw_picture(s))
+            return;
+        // libchafa made nothing for this terminal: symbols from now on.
+        way = picture_way::symbols;
+    }
+    draw_symbols(s);
+}
+
 void terminal_backend::state::draw() {
     if (!have_frame)
         return;
-    if (LINES < screen_rows || COLS < screen_columns)
+    if (LINES < screen_rows || COLS < screen_columns) {
+        take_picture_off();
         draw_size_notice();
-    else
+    } else if (last_graphics != nullptr) {
+        draw_graphics(*last_graphics);
+        return;
+    } else {
         draw_text_screen(last_text);
+    }
     refresh();
 }
 
@@ -190,12 +353,14 @@ void terminal_backend::state::resize() {
     winsize size{};
     if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
+    take_picture_off();
     erase();
     clearok(curscr, TRUE);
     draw();
 }
 
 void terminal_backend::state::suspend() {
+    take_picture_off();
     endwin();
     std::fflush(out);
     stop_until_continued();
@@ -222,6 +387,7 @@ void terminal_backend::state::restore() {
         return;
     restored = true;
     if (screen != nullptr) {
+        take_picture_off();
         endwin();
         delscreen(screen);
         screen = nullptr;
@@ -287,13 +453,19 @@ std::unique_ptr<terminal_backend> terminal_backend::open_on(std::FILE* out, std:
     s->tty_fd = fileno(in);
     s->utf8 = locale_is_utf8();
     s->decoder = key_decoder(decoder_settings{s->utf8, 25, 100});
+    std::optional<graphics_protocol> graphics = graphics_setting();
+    if (!graphics) {
+        error = "TUNELOFT_GRAPHICS=" + std::string(std::getenv("TUNELOFT_GRAPHICS")) +
+                " is not known; use auto, kitty, sixel or symbols";
+        return nullptr;
+    }
+    s->graphics = *graphics;
     const char* type = term != nullptr ? term : std::getenv("TERM");
     if (type == nullptr || *type == '\0') {
         error = "TERM is not set, so the terminal's type is unknown";
         return nullptr;
     }
-    termios shell_modes{};
-    bool have_modes = tcgetattr(s->tty_fd, &shell_modes) == 0;
+    s->have_modes = tcgetattr(s->tty_fd, &s->shell_modes) == 0;
     s->screen = newterm(type, out, in);
     if (s->screen == nullptr) {
         error = std::string("the terminal type '") + type + "' is not known";
@@ -311,10 +483,10 @@ std::unique_ptr<terminal_backend> terminal_backend::open_on(std::FILE* out, std:
         s->colours = COLORS;
     }
     install_signal_handlers();
-    if (have_modes) {
-        std::string reset =
+    if (s->have_modes) {
+        s->reset_sequence =
             terminal_string("sgr0") + terminal_string("cnorm") + terminal_string("rmcup");
-        set_crash_restore(s->tty_fd, shell_modes, reset.c_str());
+        set_crash_restore(s->tty_fd, s->shell_modes, s->reset_sequence.c_str());
     }
     return std::unique_ptr<terminal_backend>(new terminal_backend(std::move(s)));
 }
@@ -338,6 +510,9 @@ int terminal_backend::next_key() {
 
 void terminal_backend::graphics_closed() {
     state_->last_graphics = nullptr;
+    // The picture goes at once; the text screen comes back, whole, at the
+    // next show.
+    state_->take_picture_off();
     clearok(curscr, TRUE);
 }
 
