@@ -10,7 +10,7 @@ packages=(
     clang tmux
 )
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(xvfb xterm xdotool imagemagick x11-apps)
+    packages+=(xvfb xfonts-base xterm xdotool imagemagick x11-apps)
 fi
 
 missing=()
