@@ -99,7 +99,8 @@ pixel_layout lay_out_pixels(picture_way way, int width, int height, const termin
     return layout;
 }
 
-std::string pixel_picture(const surface& s, picture_way way, const terminal_size& t) {
+std::string pixel_picture([[maybe_unused]] const surface& s, [[maybe_unused]] picture_way way,
+                          [[maybe_unused]] const terminal_size& t) {
 #if defined(TUNELOFT_HAVE_CHAFA)
     if (way == picture_way::symbols)
         return {};
@@ -134,9 +135,6 @@ std::string pixel_picture(const surface& s, picture_way way, const terminal_size
     chafa_canvas_unref(canvas);
     return bytes;
 #else
-    (void)s;
-    (void)way;
-    (void)t;
     return {};
 #endif
 }
