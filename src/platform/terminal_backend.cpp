@@ -271,9 +271,9 @@ void terminal_backend::state::take_picture_off() {
     clearok(curscr, TRUE);
 }
 
-// A kitty or sixel picture, written at the top left corner past ncurses,
-// whose screen is left blank with the cursor at home so that it stays right
-// about the terminal.
+// A kitty or sixel picture, written at the top left corner past ncurses.
+// ncurses' screen is left blank with the cursor at home, as the terminal is
+// around the picture, so that its next refresh starts from the truth.
 bool terminal_backend::state::draw_picture(const surface& s) {
     terminal_size t = size();
     std::uint64_t key = surface_hash(s);
