@@ -16,16 +16,8 @@ struct layout_case {
     std::vector<int> expected;
 };
 
-class TextLayout : public ::testing::TestWithParam<layout_case> {};
-
-TEST_P(TextLayout, PlacesEachLineOnItsOwnRowInOrder) {
-    const layout_case& c = GetParam();
-    EXPECT_EQ(text_line_rows(c.centres, c.height, c.rows), c.expected) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextLayout,
-    ::testing::Values(
+TEST(TextLayout, PlacesEachLineOnItsOwnRowInOrder) {
+    const layout_case cases[] = {
         layout_case{"lines far apart keep the row they fall on",
                     {14, 31, 151, 271},
                     350,
@@ -57,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     {0, 0, 0, 1, 2}},
         layout_case{"a line above the picture goes to the top row", {-3, 200}, 350, 25, {0, 14}},
-        layout_case{"no lines", {}, 350, 25, {}}));
+        layout_case{"no lines", {}, 350, 25, {}},
+    };
+    for (const layout_case& c : cases)
+        EXPECT_EQ(text_line_rows(c.centres, c.height, c.rows), c.expected) << c.what;
+}
 
 } // namespace
 } // namespace tuneloft
