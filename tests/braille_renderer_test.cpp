@@ -150,9 +150,9 @@ TEST(BrailleRenderer, PlotTextsAreLegibleAt80x25InBothModes) {
         int header = row_starting(p, 25, U"Design Type              Driver");
         EXPECT_GT(header, previous);
         const char32_t* legend[] = {U"1 -->  Single    Closed  Acme Audio          W10-44",
-                                    U"2 -->  Isobaric  Ported  Peerless            831727",
-                                    U"3 -->  Push/Pull Closed  Seas Excel Prestige FE-206EZ",
-                                    U"4 -->  Double    Ported  Vifa                P17WJ"};
+                                    U"2 -->  Isobaric  Ported  Brindlewood         BW-6520",
+                                    U"3 -->  Push/Pull Closed  Korvath Sound Works KS-206FR",
+                                    U"4 -->  Double    Ported  Tallmere            TM-17W"};
         const int colours[] = {10, 15, 13, 14};
         for (int slot = 0; slot < 4; ++slot) {
             EXPECT_EQ(row_starting(p, 25, legend[slot]), header + 1 + slot) << slot;

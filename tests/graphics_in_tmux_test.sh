@@ -54,9 +54,9 @@ has_braille() { screen_of "$1" | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 labels=("+ 12 db" "+ 9  db" "+ 6  db" "+ 3  db" "0  db" "- 3  db" "- 6  db" "- 9  db" "- 12 db")
 legend=("Design Type              Driver"
     "1 -->  Single    Closed  Acme Audio          W10-44"
-    "2 -->  Isobaric  Ported  Peerless            831727"
-    "3 -->  Push/Pull Closed  Seas Excel Prestige FE-206EZ"
-    "4 -->  Double    Ported  Vifa                P17WJ"
+    "2 -->  Isobaric  Ported  Brindlewood         BW-6520"
+    "3 -->  Push/Pull Closed  Korvath Sound Works KS-206FR"
+    "4 -->  Double    Ported  Tallmere            TM-17W"
     "1, 2, 3, or 4 to redraw plot")
 
 # Every label and legend line whole, each on a row below the one before.
@@ -108,8 +108,8 @@ if wait_for plot "Before the graphics screen"; then
     [ "$(row_of plot "to redraw plot")" -gt 25 ] || fail "plot: the larger pane is not used"
     [ "$(esc_column)" -eq 93 ] || fail "plot: 'Esc to quit' at column $(esc_column) of 120, not 93"
     previous=1
-    for text in "${labels[@]}" "Design Type" "Acme Audio" "Peerless" "Seas Excel Prestige" \
-        "Vifa" "to redraw plot"; do
+    for text in "${labels[@]}" "Design Type" "Acme Audio" "Brindlewood" "Korvath Sound Works" \
+        "Tallmere" "to redraw plot"; do
         r=$(row_of plot "$text")
         [ "$r" -gt "$previous" ] || fail "plot at 120x40: '$text' on row $r, not below $previous"
         previous=$r

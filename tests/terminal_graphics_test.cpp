@@ -117,8 +117,8 @@ TEST_F(TerminalGraphics, SymbolsShowTheTextsAndDotsThenTheTextScreenComesBack) {
     written();
     show_graphics();
     std::string picture = written();
-    for (const char* text : {"10 hz", "Esc to quit", "+ 12 db", "Acme Audio", "Peerless", "W10-44",
-                             "Design Type", "to redraw plot"})
+    for (const char* text : {"10 hz", "Esc to quit", "+ 12 db", "Acme Audio", "Brindlewood",
+                             "W10-44", "Design Type", "to redraw plot"})
         EXPECT_TRUE(contains(picture, text)) << text;
     EXPECT_TRUE(contains(picture, "\u2812")) << "no braille dots"; // a horizontal line
     EXPECT_FALSE(contains(picture, "Build enclosures"));

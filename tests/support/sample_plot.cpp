@@ -15,8 +15,8 @@ const char* const level_labels[9] = {"+ 12 db", "+ 9  db", "+ 6  db", "+ 3  db",
                                      "- 3  db", "- 6  db", "- 9  db", "- 12 db"};
 const char* const arrangements[4] = {"Single", "Isobaric", "Push/Pull", "Double"};
 const char* const boxes[4] = {"Closed", "Ported", "Closed", "Ported"};
-const char* const brands[4] = {"Acme Audio", "Peerless", "Seas Excel Prestige", "Vifa"};
-const char* const models[4] = {"W10-44", "831727", "FE-206EZ", "P17WJ"};
+const char* const brands[4] = {"Acme Audio", "Brindlewood", "Korvath Sound Works", "Tallmere"};
+const char* const models[4] = {"W10-44", "BW-6520", "KS-206FR", "TM-17W"};
 
 // A closed box's response in tenths of a decibel.
 int response_tenths(double hertz, double cutoff) {
