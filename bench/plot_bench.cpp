@@ -1,15 +1,18 @@
 // Drawing the plot screens and the help pictures into the graphics surface,
 // from opening the screen to closing it on the key that leaves it.
+#include "alignment/alignments.hpp"
+#include "graphics/display_mode.hpp"
 #include "graphics/help_diagrams.hpp"
 #include "graphics/plot_screens.hpp"
 #include "platform/backend.hpp"
+#include "platform/graphics.hpp"
 #include "platform/script_backend.hpp"
-#include "support/int16_conversion.hpp"
+#include "response/calculate_response.hpp"
+#include "support/console_input.hpp"
 #include "workbench/workspace.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -17,27 +20,33 @@ namespace {
 
 using namespace tuneloft;
 
-// Four designs with curves of the usual shape: a high-pass response and a
-// power-limited output falling off below 25 Hz.
+// Up to four designs of different drivers and boxes, computed by the design
+// engine.
 void fill_workspace(int count) {
     design_workspace& w = workspace();
     w = design_workspace{{}, static_cast<std::int16_t>(count), 0};
-    for (int s = 0; s < count; ++s) {
-        box& b = w.t[s];
-        std::strcpy(b.s.brand, "Northfield Audio");
-        std::strcpy(b.s.model, "NF-12P");
-        b.design_type = static_cast<box_type>(s);
-        b.enclosure = static_cast<enclosure_type>(s % 2);
-        double cutoff = 30.0 + 10 * s;
-        for (int i = 0; i < curve_points; ++i) {
-            double f = (10.0 + i) / cutoff;
-            double f2 = f * f;
-            double y = f2 / std::sqrt((1 - f2) * (1 - f2) + 2 * f2);
-            double excursion = std::fmin(1.0, std::pow((10.0 + i) / 25.0, 4));
-            b.response[i] = to_int16(200 * std::log10(y));
-            b.maxpower[i] = to_int16(100 * excursion);
-            b.maxresponse[i] = to_int16(1080 + 100 * std::log10(excursion) + b.response[i]);
+    for (int n = 0; n < count; ++n) {
+        box& t = w.t[n];
+        std::strcpy(t.s.brand, "Northfield Audio");
+        std::strcpy(t.s.model, "NF-12P");
+        t.s.qts = 0.3 + 0.1 * n;
+        t.s.qes = t.s.qts * 1.1;
+        t.s.fs = 25 + 5 * n;
+        t.s.vas = 2;
+        t.s.re = 6;
+        t.s.size = 10;
+        t.s.xmax = 0.25;
+        t.design_type = static_cast<box_type>(n);
+        t.vas = n == 1 ? 1 : n == 0 ? 2 : 4;
+        t.amp_rms = 100;
+        if (n % 2 == 0) {
+            ported_alignment(t);
+            t.qloss = 7;
+        } else {
+            closed_alignment(t);
+            t.qloss = 10000;
         }
+        calculate_response(t);
     }
 }
 
@@ -61,8 +70,21 @@ void response_curve_1(benchmark::State& state) {
 void spl_curve_4(benchmark::State& state) {
     draw_screen(state, spl_curve, 4, "\x1b");
 }
+void spl_curve_1(benchmark::State& state) {
+    draw_screen(state, spl_curve, 1, "\x1b");
+}
 void watts_vs_spl_1(benchmark::State& state) {
     draw_screen(state, watts_vs_spl, 1, "x");
+}
+// What every screen costs before it draws: opening (the surface cleared),
+// one key and closing.
+void empty_screen() {
+    go_graphics();
+    keypress();
+    closegraph();
+}
+void open_and_close_only(benchmark::State& state) {
+    draw_screen(state, empty_screen, 0, "x");
 }
 void configuration_help_all(benchmark::State& state) {
     draw_screen(state, configuration_help, 0, "abc");
@@ -74,7 +96,9 @@ void wiring_help_all(benchmark::State& state) {
 BENCHMARK(response_curve_4);
 BENCHMARK(response_curve_1);
 BENCHMARK(spl_curve_4);
+BENCHMARK(spl_curve_1);
 BENCHMARK(watts_vs_spl_1);
+BENCHMARK(open_and_close_only);
 BENCHMARK(configuration_help_all);
 BENCHMARK(wiring_help_all);
 

@@ -154,7 +154,8 @@ TEST(BoxConfiguration, ReconfiguringDiscardsEditsAndTheDuct) {
 
 TEST(BoxConfiguration, HelpKeysNeverLeaveAMenu) {
     scripted_run run("");
-    box t = configure(fresh(0.4), "HhtHhsc", run);
+    // Each help sequence ends on Esc after its first picture.
+    box t = configure(fresh(0.4), "H<Esc>h<Esc>tH<Esc>h<Esc>sc", run);
     EXPECT_EQ(t.design_type, box_type::side_by_side);
     EXPECT_EQ(t.wiring, wiring_type::series);
     EXPECT_EQ(t.enclosure, enclosure_type::closed);
