@@ -3,6 +3,7 @@
 // behaviour on the way) and end cleanly when the input ends.
 #include "drivers/maintenance.hpp"
 #include "platform/console_state.hpp"
+#include "platform/surface.hpp"
 #include "support/driver_files.hpp"
 #include "support/fake_byte_source.hpp"
 #include "support/sample_designs.hpp"
@@ -137,8 +138,16 @@ TEST(RandomKeys, TheWorkbenchAndItsEditorsSurviveAnyKeys) {
     std::uniform_real_distribution<double> good(0.2, 0.9);
     std::uniform_int_distribution<int> pick(0, 9), arrangement(0, 3), enclosure(0, 1), count(1, 4);
     const double odd_values[] = {0.0, -1.0, 1e-300, 1e300, 0.38};
+    // Graphics screens shown: plots (their frame's corner at 200 Hz, +12 dB)
+    // and help pictures.
+    int plots = 0;
+    int pictures = 0;
     for (int session = 0; session < 200; ++session) {
         testing::scripted_run run(random_bytes(rng, 2000, true));
+        run.backend().observe_frames([&](const text_screen&, const surface* graphics) {
+            if (graphics != nullptr)
+                ++(pixel_at(*graphics, 400, 30) == 9 ? plots : pictures);
+        });
         std::vector<box> designs;
         for (int n = count(rng); n > 0; --n) {
             driver d =
@@ -168,6 +177,8 @@ TEST(RandomKeys, TheWorkbenchAndItsEditorsSurviveAnyKeys) {
             EXPECT_GE(t.amp_rms, 0) << session;
         }
     }
+    EXPECT_GT(plots, 0);
+    EXPECT_GT(pictures, 0);
 }
 
 TEST(RandomKeys, TheKeyDecoderSurvivesAnyTerminalBytes) {
