@@ -61,6 +61,17 @@ check_restored() {
     grep -qE '(^| )echo( |$)' "$work/$name.stty" || fail "$name: echo left off"
 }
 
+# The program running in a session's pane: the child of the pane's shell.
+program_pid() {
+    local shell
+    shell=$(tm display -p -t "$1" '#{pane_pid}')
+    for _ in $(seq 50); do
+        pgrep -P "$shell" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 row() { screen_of "$1" | sed -n "$2p" | sed 's/ *$//'; }
 
 expect_row() {
@@ -98,6 +109,35 @@ if wait_for menu "Welcome to Tuneloft"; then
     [ "$(cat "$work/menu.status" 2>/dev/null)" = 0 ] || fail "menu: exit status not 0"
 fi
 
+# A design from the sample file, its three plots legible in 80x25, and the
+# workbench intact after each.
+cp "$(dirname "$0")/../data/speaker.dat" "$work/speaker.dat"
+start plots 80 25
+if wait_for plots "Welcome"; then
+    tm send-keys -t plots B G Enter Enter y o Enter
+    wait_for plots "The amplifier is supplying"
+    before=$(screen_of plots)
+    tm send-keys -t plots L
+    for text in "Esc to quit" "10 hz" "200 hz" "+ 12 db" "- 12 db" "Design Type" \
+        "1 -->  Single    Ported  Nordwave" "1, 2, 3, or 4 to redraw plot"; do
+        wait_for plots "$text"
+    done
+    tm send-keys -t plots Escape
+    wait_for plots "[V] View driver specs"
+    [ "$(screen_of plots)" = "$before" ] || fail "plots: the workbench did not come back intact"
+    tm send-keys -t plots H
+    wait_for plots "127 db" && wait_for plots "103 db"
+    tm send-keys -t plots Escape
+    wait_for plots "[V] View driver specs"
+    tm send-keys -t plots W
+    wait_for plots "510 watts" && wait_for plots "30  watts"
+    tm send-keys -t plots x
+    wait_for plots "[V] View driver specs"
+    [ "$(screen_of plots)" = "$before" ] || fail "plots: the workbench did not come back intact"
+    tm send-keys -t plots Escape y Escape
+    check_restored plots
+fi
+
 # The EGA argument.
 start ega 80 25 EGA
 wait_for ega "(Now in EGA)" && tm send-keys -t ega Escape
@@ -132,13 +172,14 @@ check_restored interrupt
 
 start terminate 80 25
 if wait_for terminate "Welcome"; then
-    pkill -TERM -f "^$program\$" || fail "terminate: no process to signal"
+    pid=$(program_pid terminate | head -1)
+    [ -n "$pid" ] && kill -TERM "$pid" || fail "terminate: no process to signal"
     check_restored terminate
 fi
 
 start hangup 80 25
 if wait_for hangup "Welcome"; then
-    pid=$(pgrep -f "^$program\$" | head -1)
+    pid=$(program_pid hangup | head -1)
     tm kill-session -t hangup
     for _ in $(seq 50); do
         kill -0 "$pid" 2>/dev/null || break
