@@ -6,6 +6,9 @@
 #include "platform/settings.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal_backend.hpp"
+#if defined(TUNELOFT_HAVE_SDL2)
+#include "platform/window_backend.hpp"
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -19,7 +22,11 @@ namespace tuneloft {
 
 namespace {
 
+#if defined(TUNELOFT_HAVE_SDL2)
+constexpr bool window_support = true;
+#else
 constexpr bool window_support = false;
+#endif
 
 // Runs the program on the active backend; the result is the exit status, or
 // the signal that asked it to end.
@@ -55,18 +62,51 @@ int finish(const outcome& result) {
     return result.status;
 }
 
-int run_terminal_session(int argc, char** argv, program_entry program) {
+// Runs the program on an opened backend, which is closed before the outcome
+// is reported.
+template <typename Backend>
+int run_on(std::unique_ptr<Backend> opened, int argc, char** argv, program_entry program) {
+    set_active_backend(opened.get());
+    outcome result = run_program(argc, argv, program);
+    set_active_backend(nullptr);
+    opened.reset();
+    return finish(result);
+}
+
+// `window_error` says why a window chosen by default could not be opened.
+int run_terminal_session(int argc, char** argv, program_entry program,
+                         const std::string& window_error = {}) {
     std::string error;
     std::unique_ptr<terminal_backend> terminal = terminal_backend::open(error);
     if (!terminal) {
+        if (!window_error.empty())
+            std::fprintf(stderr, "tuneloft: %s\n", window_error.c_str());
         std::fprintf(stderr, "tuneloft: %s\n", error.c_str());
         return 1;
     }
-    set_active_backend(terminal.get());
-    outcome result = run_program(argc, argv, program);
-    set_active_backend(nullptr);
-    terminal.reset();
-    return finish(result);
+    return run_on(std::move(terminal), argc, argv, program);
+}
+
+// `chosen` is true when TUNELOFT_DISPLAY asked for the window; a window that
+// was only the default gives way to the terminal when it cannot be opened.
+int run_window_session(int argc, char** argv, program_entry program, bool chosen) {
+#if defined(TUNELOFT_HAVE_SDL2)
+    std::string error;
+    std::unique_ptr<window_backend> window = window_backend::open(error);
+    if (window)
+        return run_on(std::move(window), argc, argv, program);
+    if (!chosen)
+        return run_terminal_session(argc, argv, program, error);
+    std::fprintf(stderr, "tuneloft: %s\n", error.c_str());
+    return 1;
+#else
+    (void)argc;
+    (void)argv;
+    (void)program;
+    (void)chosen;
+    std::fprintf(stderr, "tuneloft: this build has no window support (TUNELOFT_DISPLAY=window)\n");
+    return 1;
+#endif
 }
 
 } // namespace
@@ -97,9 +137,7 @@ int run_session(int argc, char** argv, program_entry program) {
     case display_kind::script:
         return run_script_session(argc, argv, program);
     case display_kind::window:
-        std::fprintf(stderr,
-                     "tuneloft: this build has no window support (TUNELOFT_DISPLAY=window)\n");
-        return 1;
+        return run_window_session(argc, argv, program, !display_setting_text().empty());
     case display_kind::terminal:
         break;
     }

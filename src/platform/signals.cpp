@@ -21,6 +21,7 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 struct sigaction previous_crash_actions[sizeof crash_signals / sizeof crash_signals[0]];
+bool crash_handlers_installed = false;
 
 // Crash restore data, written before the handlers are installed.
 int crash_tty = -1;
@@ -84,7 +85,7 @@ void set_default(int signal_number) {
 
 } // namespace
 
-void install_signal_handlers() {
+void install_end_signal_handlers() {
     if (wakeup_pipe[0] < 0 && pipe(wakeup_pipe) == 0) {
         for (int fd : wakeup_pipe) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -97,6 +98,10 @@ void install_signal_handlers() {
     resized = 0;
     for (int s : ending_signals)
         handle(s, on_signal);
+}
+
+void install_signal_handlers() {
+    install_end_signal_handlers();
     handle(SIGTSTP, on_signal);
     handle(SIGCONT, on_signal);
     handle(SIGWINCH, on_signal);
@@ -107,6 +112,7 @@ void install_signal_handlers() {
         action.sa_flags = SA_NODEFER;
         sigaction(crash_signals[i], &action, &previous_crash_actions[i]);
     }
+    crash_handlers_installed = true;
 }
 
 void remove_signal_handlers() {
@@ -115,6 +121,9 @@ void remove_signal_handlers() {
     set_default(SIGTSTP);
     set_default(SIGCONT);
     set_default(SIGWINCH);
+    if (!crash_handlers_installed)
+        return;
+    crash_handlers_installed = false;
     for (std::size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
         sigaction(crash_signals[i], &previous_crash_actions[i], nullptr);
 }

@@ -9,6 +9,9 @@
 namespace tuneloft {
 
 void install_signal_handlers();
+// Only the ending signals, for a backend without a terminal (the window):
+// there is no terminal to suspend, resize or restore after a crash.
+void install_end_signal_handlers();
 void remove_signal_handlers();
 // Readable when a signal has arrived since the last drain.
 int signal_wakeup_fd();
