@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -31,6 +32,28 @@ int first_scale() {
     int across = usable.w / picture_width;
     int down = (usable.h - decoration_allowance) / graphics_picture_height;
     return std::max(1, std::min(across, down));
+}
+
+// A desktop display named by the environment, with the SDL video driver that
+// opens it.
+struct desktop_display {
+    const char* variable;
+    const char* driver;
+};
+constexpr desktop_display desktop_displays[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+
+// The drivers of the displays the environment names, and the displays as
+// the message of a failure shows them. Only these are tried: SDL would
+// otherwise fall back to drawing off the screen, where nobody sees the
+// window.
+void desktop_drivers(std::string& drivers, std::string& displays) {
+    for (const desktop_display& d : desktop_displays) {
+        const char* value = std::getenv(d.variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        drivers += (drivers.empty() ? "" : ",") + std::string(d.driver);
+        displays += (displays.empty() ? "" : " ") + std::string(d.variable) + "=" + value;
+    }
 }
 
 std::string sdl_error() {
@@ -131,8 +154,21 @@ std::unique_ptr<window_backend> window_backend::open(std::string& error) {
     // The program's own handlers end it on SIGINT and SIGTERM; SDL's would
     // turn them into a closed window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::string displays;
+    // A user's own choice of SDL_VIDEODRIVER is left as it is.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::string drivers;
+        desktop_drivers(drivers, displays);
+        if (drivers.empty()) {
+            error = "cannot open a window: no desktop display (DISPLAY and WAYLAND_DISPLAY "
+                    "are not set)";
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = "cannot open a window: " + sdl_error();
+        error = "cannot open a window" + (displays.empty() ? "" : " on " + displays) + ": " +
+                sdl_error();
         SDL_Quit();
         return nullptr;
     }
