@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     libncurses-dev libpng-dev libchafa-dev libsdl2-dev
+    dpkg-dev man-db
     googletest libgtest-dev libbenchmark-dev
     clang tmux
 )
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(xvfb xfonts-base xterm xdotool imagemagick x11-apps)
+    packages+=(xvfb xfonts-base xterm xdotool imagemagick x11-apps libx11-dev desktop-file-utils)
 fi
 
 missing=()

@@ -231,6 +231,11 @@ check_build() {
         expect_picture "$b-resized-smaller" "$work/centred.png"
         xdotool windowsize --sync "$window" 640 480
         expect_picture "$b-resized-back" "$golden/main_menu.png"
+        # Hidden and shown again, it is drawn again.
+        xdotool windowunmap --sync "$window"
+        xdotool windowmap --sync "$window"
+        xdotool windowfocus --sync "$window"
+        expect_picture "$b-shown-again" "$golden/main_menu.png"
         key Escape
         expect_status "$b-large" 0
     fi
