@@ -7,13 +7,14 @@
 # enlargement after a resize, the first size on a large desktop, the window
 # as the default without a terminal, and every way out (Esc, the close
 # button, Ctrl-C, SIGINT, SIGTERM). Then both builds play every session of
-# tests/sessions in the window, and their screens, snapshots and data files
-# must be the same.
+# tests/sessions in the window, and the frames they show, the snapshots and
+# data files they leave must be the same.
 #
 #   window_test.sh PROGRAM PROGRAM87 CLOSE_HELPER GOLDEN_DIR SESSIONS_DIR SAMPLE_DATA [--regenerate]
 #
 # --regenerate writes the golden images anew from the portable build (after
 # an intended change of a screen; look at them before committing).
+# KEEP_WORK=1 keeps the work directory (runs, frame logs) for inspection.
 set -u
 program=$(realpath "$1")
 program87=$(realpath "$2")
@@ -29,7 +30,7 @@ failures=0
 xvfb_pids=()
 cleanup() {
     for p in "${xvfb_pids[@]}"; do kill "$p" 2>/dev/null; done
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -64,6 +65,7 @@ start() {
     mkdir -p "$work/$name/snapshots"
     cp "$sample" "$work/$name/speaker.dat"
     (cd "$work/$name" && TUNELOFT_DISPLAY=window TUNELOFT_SNAPSHOT_DIR="$work/$name/snapshots" \
+        TUNELOFT_WINDOW_FRAME_LOG="${frame_log:-}" \
         exec "$binary" "$@" </dev/null >"$work/$name.out" 2>&1) &
     pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
@@ -173,6 +175,24 @@ check_build() {
             fail "$b: the window stayed after Esc"
     fi
 
+    # Typed text in code page 437 (the euro sign has no place there), then a
+    # design built from the sample file, its response plot in VGA and, after
+    # the toggle, in EGA stretched to the same shape.
+    if start "$b-design" "$binary"; then
+        key B G
+        xdotool type --delay 30 "Grüße€"
+        expect_golden "$b-typed" typed_text
+        key BackSpace BackSpace BackSpace BackSpace BackSpace Return Down Down Down Return
+        xdotool type --delay 30 "yoc"
+        expect_golden "$b-workbench" workbench_design
+        key L
+        expect_golden "$b-plot" response_plot
+        key Escape T L
+        expect_golden "$b-plot-ega" response_plot_ega
+        key Escape Escape y Escape
+        expect_status "$b-design" 0
+    fi
+
     # The EGA argument.
     if start "$b-ega" "$binary" EGA; then
         expect_golden "$b-ega" main_menu_ega
@@ -241,41 +261,82 @@ check_build() {
     fi
 }
 
-# The xdotool keys of a session file in key notation; nothing when it holds a
-# key that cannot be typed (<NUL>, <xHH>).
+# The keys of a session file in key notation, one a line: "key:NAME" for a
+# named key, "type:TEXT" for characters; nothing when it holds a key that
+# cannot be typed (<NUL>, a control or non-ASCII <xHH>).
 session_keys() {
-    local text rest name
-    text=$(sed '1{/^# args:/d}' "$1" | tr -d '\n')
-    rest=$text
+    local rest name chars=""
+    rest=$(sed '1{/^# args:/d}' "$1" | tr -d '\n')
     while [ -n "$rest" ]; do
         if [[ $rest == "<"*">"* ]]; then
             name=${rest%%>*}
             name=${name#<}
             case "$name" in
-            Enter) echo Return ;; Esc) echo Escape ;; BS) echo BackSpace ;; Tab) echo Tab ;;
-            Up | Down | Left | Right | Home | End) echo "$name" ;;
-            PgUp) echo Prior ;; PgDn) echo Next ;; Ins) echo Insert ;; Del) echo Delete ;;
-            F[0-9] | F10) echo "$name" ;;
-            lt) echo less ;;
+            Enter) name=Return ;; Esc) name=Escape ;; BS) name=BackSpace ;; Tab) ;;
+            Up | Down | Left | Right | Home | End) ;;
+            PgUp) name=Prior ;; PgDn) name=Next ;; Ins) name=Insert ;; Del) name=Delete ;;
+            F[0-9] | F10) ;;
+            lt) name="" chars+="<" ;;
+            x[2-7][0-9A-Fa-f])
+                # A printable character written as its code.
+                [ "${name:1}" = 7F ] || [ "${name:1}" = 7f ] && return 1
+                chars+=$(printf "\\x${name:1}")
+                name=""
+                ;;
             *) return 1 ;;
             esac
+            if [ -n "$name" ]; then
+                [ -n "$chars" ] && printf 'type:%s\n' "$chars"
+                chars=""
+                printf 'key:%s\n' "$name"
+            fi
             rest=${rest#*>}
         else
-            printf 'type:%s\n' "${rest:0:1}"
+            chars+=${rest:0:1}
             rest=${rest:1}
         fi
     done
+    [ -n "$chars" ] && printf 'type:%s\n' "$chars"
+    return 0
 }
 
-send_session_key() {
-    case "$1" in
-    type:*) xdotool type --delay 0 -- "${1#type:}" ;;
-    *) xdotool key "$1" ;;
-    esac
+# Types the keys of a session into the window, as fast as a quick typist:
+# the program reads them ahead as it would from a keyboard.
+type_session() {
+    local k
+    while IFS= read -r k; do
+        kill -0 "$pid" 2>/dev/null || return
+        case "$k" in
+        type:*) xdotool type --delay 15 -- "${k#type:}" ;;
+        key:*) xdotool key --delay 15 "${k#key:}" ;;
+        esac
+    done <"$1"
 }
 
-# Both builds through one session: the portable build's screen after every
-# key, held still, must be what the x87 build shows after the same key.
+# Waits for the program to end by its own keys; one left at a key wait when
+# they ran out (no new frame for two seconds) is closed with the close
+# button.
+finish_session() {
+    local log=$1 frames=-1 still=0
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2>/dev/null || break
+        local now
+        now=$(wc -l <"$log" 2>/dev/null || echo 0)
+        if [ "$now" = "$frames" ]; then
+            still=$((still + 1))
+            [ "$still" -ge 20 ] && "$close_helper" "$window" 2>/dev/null && break
+        else
+            frames=$now
+            still=0
+        fi
+        sleep 0.1
+    done
+    wait_for_end
+}
+
+# Both builds through one session in the window: every frame they show
+# (its size and a fingerprint of its pixels), the snapshots and data files
+# they leave and their exit status must be the same.
 compare_session() {
     local file=$1 name args keys_file="$work/session.keys"
     name=$(basename "$file" .keys)
@@ -284,31 +345,24 @@ compare_session() {
         echo "note: session $name has keys that cannot be typed; not played in the window"
         return
     fi
-    local statuses=()
+    local statuses=() logs=() runs=()
     for binary in "$program" "$program87"; do
-        local run="$name-$(basename "$binary")" step=0
+        local run
+        run="$name-$(basename "$binary")"
+        runs+=("$work/$run")
+        logs+=("$work/$run.frames")
         # shellcheck disable=SC2086
-        start "$run" "$binary" $args || return
-        [ "$binary" = "$program" ] && stable_shot "$work/$name-0.png"
-        [ "$binary" = "$program87" ] && expect_picture "$run-0" "$work/$name-0.png"
-        while read -r k; do
-            kill -0 "$pid" 2>/dev/null || break
-            send_session_key "$k"
-            step=$((step + 1))
-            kill -0 "$pid" 2>/dev/null || break
-            if [ "$binary" = "$program" ]; then
-                stable_shot "$work/$name-$step.png" || rm -f "$work/$name-$step.png"
-            elif [ -e "$work/$name-$step.png" ]; then
-                expect_picture "$run-$step" "$work/$name-$step.png"
-            fi
-        done <"$keys_file"
-        kill -0 "$pid" 2>/dev/null && "$close_helper" "$window" 2>/dev/null
-        wait_for_end
+        frame_log="$work/$run.frames" start "$run" "$binary" $args || return
+        type_session "$keys_file"
+        finish_session "$work/$run.frames"
         statuses+=("$status")
     done
     [ "${statuses[0]}" = 0 ] || fail "$name: exit status ${statuses[0]}"
     [ "${statuses[1]}" = "${statuses[0]}" ] || fail "$name: exit statuses ${statuses[*]}"
-    diff -r "$work/$name-$(basename "$program")" "$work/$name-$(basename "$program87")" >/dev/null ||
+    [ -s "${logs[0]}" ] || fail "$name: no frame shown"
+    cmp -s "${logs[0]}" "${logs[1]}" ||
+        fail "$name: the builds showed different frames ($(wc -l <"${logs[0]}") and $(wc -l <"${logs[1]}"))"
+    diff -r "${runs[0]}" "${runs[1]}" >/dev/null ||
         fail "$name: the builds left different snapshots or data files"
 }
 

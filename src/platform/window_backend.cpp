@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -71,8 +72,13 @@ struct window_backend::state {
     std::vector<std::uint32_t> pixels;
     std::deque<std::uint8_t> pending;
     std::string problem;
+    // TUNELOFT_WINDOW_FRAME_LOG, for tests: a line for every screen shown,
+    // with the window's size and a fingerprint of its pixels, so that runs
+    // can be compared frame by frame whatever the speed of the keys.
+    std::FILE* frame_log = nullptr;
 
     void present();
+    void log_frame();
     void take_event(const SDL_Event& event);
     void close();
 };
@@ -96,6 +102,19 @@ void window_backend::state::present() {
     SDL_BlitSurface(picture, nullptr, target, nullptr);
     SDL_FreeSurface(picture);
     SDL_UpdateWindowSurface(window);
+}
+
+void window_backend::state::log_frame() {
+    if (frame_log == nullptr || !problem.empty())
+        return;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint32_t pixel : pixels)
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (pixel >> shift) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    std::fprintf(frame_log, "%zu %016llx\n", pixels.size(), static_cast<unsigned long long>(hash));
+    std::fflush(frame_log);
 }
 
 void window_backend::state::take_event(const SDL_Event& event) {
@@ -142,6 +161,10 @@ void window_backend::state::close() {
     }
     SDL_Quit();
     remove_signal_handlers();
+    if (frame_log != nullptr) {
+        std::fclose(frame_log);
+        frame_log = nullptr;
+    }
 }
 
 window_backend::window_backend(std::unique_ptr<state> s) : state_(std::move(s)) {}
@@ -184,6 +207,8 @@ std::unique_ptr<window_backend> window_backend::open(std::string& error) {
     }
     SDL_SetWindowMinimumSize(s->window, picture_width, graphics_picture_height);
     SDL_StartTextInput();
+    if (const char* log = std::getenv("TUNELOFT_WINDOW_FRAME_LOG"); log != nullptr && *log != '\0')
+        s->frame_log = std::fopen(log, "w");
     install_end_signal_handlers();
     return std::unique_ptr<window_backend>(new window_backend(std::move(s)));
 }
@@ -193,6 +218,7 @@ void window_backend::show(const text_screen& text, const surface* graphics) {
     state_->last_graphics = graphics;
     state_->have_frame = true;
     state_->present();
+    state_->log_frame();
 }
 
 int window_backend::next_key() {
