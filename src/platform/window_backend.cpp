@@ -52,8 +52,12 @@ void desktop_drivers(std::string& drivers, std::string& displays) {
         const char* value = std::getenv(d.variable);
         if (value == nullptr || *value == '\0')
             continue;
-        drivers += (drivers.empty() ? "" : ",") + std::string(d.driver);
-        displays += (displays.empty() ? "" : " ") + std::string(d.variable) + "=" + value;
+        if (!drivers.empty()) {
+            drivers += ',';
+            displays += ' ';
+        }
+        drivers += d.driver;
+        displays.append(d.variable).append("=").append(value);
     }
 }
 
