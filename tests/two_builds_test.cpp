@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,6 +67,31 @@ run_record run_build(const std::string& binary, const session& s, const fs::path
     return record;
 }
 
+// The screen shown at the last key read of a scripted run.
+std::string last_frame(const std::string& output) {
+    std::size_t start = output.rfind("=== frame ");
+    if (start == std::string::npos)
+        return {};
+    std::size_t body = output.find('\n', start);
+    return body == std::string::npos ? std::string{} : output.substr(body + 1);
+}
+
+// Each session ends on a known screen: tests/sessions/NAME.screen holds it,
+// and TUNELOFT_UPDATE_GOLDEN=1 writes it anew after an intended change.
+void expect_known_last_screen(const fs::path& keys_file, const std::string& output) {
+    fs::path expected_file = fs::path(keys_file).replace_extension(".screen");
+    std::string shown = last_frame(output);
+    ASSERT_FALSE(shown.empty()) << keys_file;
+    if (std::getenv("TUNELOFT_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(expected_file, std::ios::binary) << shown;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(expected_file)) << expected_file << " is missing";
+    EXPECT_TRUE(read_file(expected_file) == shown)
+        << keys_file.stem() << " ends on another screen than " << expected_file << ":\n"
+        << shown;
+}
+
 TEST(TwoBuilds, ShowAndWriteTheSameForEverySession) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(TUNELOFT_SESSIONS_DIR))
@@ -83,6 +109,7 @@ TEST(TwoBuilds, ShowAndWriteTheSameForEverySession) {
         EXPECT_NE(portable.result.output.find("=== frame 1\n"), std::string::npos) << s.name;
         EXPECT_EQ(x87.result.exit_status, portable.result.exit_status) << s.name;
         EXPECT_TRUE(x87.result.output == portable.result.output) << s.name << ": screens differ";
+        expect_known_last_screen(file, portable.result.output);
         ASSERT_EQ(x87.files.size(), portable.files.size()) << s.name;
         for (std::size_t i = 0; i < portable.files.size(); ++i) {
             EXPECT_EQ(x87.files[i].first, portable.files[i].first) << s.name;
