@@ -1,16 +1,35 @@
 #!/bin/bash
-# Installs what is missing, builds Tuneloft twice (optimised, and with the
-# address and undefined-behaviour sanitizers) and runs every test in both.
+# Installs what is missing, checks the formatting, builds Tuneloft twice
+# (optimised, and with the address and undefined-behaviour sanitizers), runs
+# every test in both and fuzzes the driver file reader for a minute.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-dependencies.sh --tests
+echo "=== formatting"
+git ls-files -- '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
 werror="-DTUNELOFT_WERROR=${TUNELOFT_WERROR:-OFF}"
 jobs=$(nproc)
+passed=0
+failed=0
 for preset in release sanitize; do
     echo "=== $preset build"
     cmake --preset "$preset" "$werror" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    log=$(mktemp)
+    status=0
+    ctest --preset "$preset" -j "$jobs" | tee "$log" || status=$?
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" || true)
+    rm -f "$log"
+    if [ -n "$summary" ]; then
+        total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+        bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+    fi
+    if [ "$status" -ne 0 ]; then
+        echo "tests: $passed passed, $failed failed"
+        exit "$status"
+    fi
 done
 # The driver file reader under libFuzzer (clang), for a bounded time.
 echo "=== fuzz: the driver file reader, 60 s"
@@ -26,3 +45,4 @@ if ! build/fuzz/fuzz/tuneloft_fuzz_driver_reader -max_total_time=60 -timeout=10 
     exit 1
 fi
 tail -n 1 build/fuzz/fuzz.log
+echo "tests: $passed passed, $failed failed"

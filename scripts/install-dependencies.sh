@@ -8,7 +8,7 @@ packages=(
     libncurses-dev libpng-dev libchafa-dev libsdl2-dev
     dpkg-dev man-db
     googletest libgtest-dev libbenchmark-dev
-    clang tmux
+    clang clang-format tmux
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(xvfb xfonts-base xterm xdotool imagemagick x11-apps libx11-dev desktop-file-utils)
