@@ -2,7 +2,7 @@
 
 #include "alignment/box_configuration.hpp"
 #include "drivers/driver_list.hpp"
-#include "drivers/driver_specs.hpp"
+#include "drivers/driver_parameters.hpp"
 #include "platform/console.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"

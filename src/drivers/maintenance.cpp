@@ -3,7 +3,7 @@
 #include "drivers/chooser.hpp"
 #include "drivers/data_file.hpp"
 #include "drivers/driver_list.hpp"
-#include "drivers/driver_specs.hpp"
+#include "drivers/driver_parameters.hpp"
 #include "drivers/safe_file.hpp"
 #include "platform/console.hpp"
 #include "support/console_input.hpp"

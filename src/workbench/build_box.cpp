@@ -4,7 +4,7 @@
 #include "alignment/port_editors.hpp"
 #include "alignment/volume_editors.hpp"
 #include "drivers/chooser.hpp"
-#include "drivers/driver_specs.hpp"
+#include "drivers/driver_parameters.hpp"
 #include "graphics/display_mode.hpp"
 #include "graphics/plot_screens.hpp"
 #include "platform/console.hpp"

@@ -1,4 +1,4 @@
-#include "drivers/driver_specs.hpp"
+#include "drivers/driver_parameters.hpp"
 
 #include "platform/console.hpp"
 #include "support/console_input.hpp"

@@ -1,6 +1,6 @@
 // Entry, change and review of a driver's parameters, through the script
 // backend.
-#include "drivers/driver_specs.hpp"
+#include "drivers/driver_parameters.hpp"
 #include "platform/console.hpp"
 #include "platform/console_state.hpp"
 #include "support/key_notation.hpp"
@@ -24,7 +24,7 @@ driver entered(const std::string& typed, scripted_run& run) {
     return d;
 }
 
-TEST(DriverSpecs, EntryAsksEveryQuestionInOrder) {
+TEST(DriverParameters, EntryAsksEveryQuestionInOrder) {
     scripted_run run("");
     driver d = entered("Nordwave<Enter>NW-10<Enter>paper cone woofer<Enter>8<Enter>"
                        "0.35<Enter>4.2<Enter>2.5<Enter>25<Enter>100<Enter>6.2<Enter>0.25<Enter>",
@@ -61,7 +61,7 @@ TEST(DriverSpecs, EntryAsksEveryQuestionInOrder) {
     EXPECT_EQ(d.xmax, 0.25);
 }
 
-TEST(DriverSpecs, MetricEntryIsConvertedAtOnce) {
+TEST(DriverParameters, MetricEntryIsConvertedAtOnce) {
     scripted_run run("");
     driver d = entered("A<Enter>B<Enter>C<Enter>0<Enter>25<Enter>0.35<Enter>4.2<Enter>"
                        "0<Enter>56.64<Enter>25<Enter>100<Enter>6.2<Enter>0<Enter>5<Enter>",
@@ -74,7 +74,7 @@ TEST(DriverSpecs, MetricEntryIsConvertedAtOnce) {
     EXPECT_DOUBLE_EQ(d.xmax, 5 / 25.4);
 }
 
-TEST(DriverSpecs, OnlyQtsGivenDerivesQesAndQmsFromTheSensitivity) {
+TEST(DriverParameters, OnlyQtsGivenDerivesQesAndQmsFromTheSensitivity) {
     const std::string start = "A<Enter>B<Enter>C<Enter>8<Enter>0<Enter>0.4<Enter>2<Enter>30<Enter>";
     struct sensitivity_case {
         const char* sens;
@@ -111,7 +111,7 @@ TEST(DriverSpecs, OnlyQtsGivenDerivesQesAndQmsFromTheSensitivity) {
 }
 
 // A derived Q that would divide by zero, or overflow, is stored as 0.
-TEST(DriverSpecs, ADerivedQThatWouldDivideByZeroIsStoredAsZero) {
+TEST(DriverParameters, ADerivedQThatWouldDivideByZeroIsStoredAsZero) {
     EXPECT_EQ(mechanical_q(0.4, 0.4), 0);
     EXPECT_EQ(total_q(0, 0), 0);
     EXPECT_EQ(total_q(2, -2), 0);
@@ -130,7 +130,7 @@ TEST(DriverSpecs, ADerivedQThatWouldDivideByZeroIsStoredAsZero) {
     EXPECT_EQ(d.qts, 0);
 }
 
-TEST(DriverSpecs, TextEntryRefusesTheAtSignAndCutsToTheField) {
+TEST(DriverParameters, TextEntryRefusesTheAtSignAndCutsToTheField) {
     scripted_run run("");
     driver d = entered("Ac@me" + std::string(30, 'b') +
                            "<Enter>W@10<Enter>@notes@<Enter>8<Enter>"
@@ -143,7 +143,7 @@ TEST(DriverSpecs, TextEntryRefusesTheAtSignAndCutsToTheField) {
     EXPECT_EQ(run.row(2), "Model? W10");
 }
 
-TEST(DriverSpecs, AnAnswerThatIsNoNumberLeavesTheFieldAsItWas) {
+TEST(DriverParameters, AnAnswerThatIsNoNumberLeavesTheFieldAsItWas) {
     scripted_run run("");
     driver d = entered("A<Enter>B<Enter>C<Enter>8<Enter>0.35<Enter>4.2<Enter>2<Enter>fast<Enter>"
                        "lots<Enter>6<Enter>0.2<Enter>",
@@ -170,7 +170,7 @@ driver sample() {
     return d;
 }
 
-TEST(DriverSpecs, ThePageShowsTwelveLines) {
+TEST(DriverParameters, ThePageShowsTwelveLines) {
     scripted_run run("");
     run.run([] {
         clrscr();
@@ -202,7 +202,7 @@ driver changed(driver d, const std::string& typed, scripted_run& run) {
     return d;
 }
 
-TEST(DriverSpecs, TheChangeMenuShowsEveryFieldAndItsPromptStandsOnLine16) {
+TEST(DriverParameters, TheChangeMenuShowsEveryFieldAndItsPromptStandsOnLine16) {
     scripted_run run("4");
     driver d = sample();
     run.run([&] { change_driver(d); });
@@ -227,7 +227,7 @@ TEST(DriverSpecs, TheChangeMenuShowsEveryFieldAndItsPromptStandsOnLine16) {
         EXPECT_EQ(run.row(r + 1), rows[r]) << r + 1;
 }
 
-TEST(DriverSpecs, TheChangeMenuChangesOneFieldAtATime) {
+TEST(DriverParameters, TheChangeMenuChangesOneFieldAtATime) {
     struct change_case {
         const char* typed;
         void (*check)(const driver&);
