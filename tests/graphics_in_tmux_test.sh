@@ -12,12 +12,7 @@ socket="tuneloft-graphics-$$"
 failures=0
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-tm() { tmux -L "$socket" "$@"; }
+source "$(dirname "$0")/support/tmux_session.sh"
 
 # Starts the demo in a fresh session: name, size, locale, then settings.
 start() {
@@ -26,21 +21,6 @@ start() {
     tm new-session -d -s "$name" -x "$width" -y "$height" \
         "cd '$work' && env LC_ALL=$locale $* '$demo'; stty -a > '$work/$name.stty'; sleep 30"
 }
-
-screen_of() { tm capture-pane -p -t "$1"; }
-
-wait_for() {
-    local name=$1 text=$2
-    for _ in $(seq 50); do
-        screen_of "$name" | grep -qF -- "$text" && return 0
-        sleep 0.1
-    done
-    fail "$name: '$text' never appeared"
-    screen_of "$name"
-    return 1
-}
-
-row() { screen_of "$1" | sed -n "$2p" | sed 's/ *$//'; }
 
 # The 1-based row holding the text, or 0.
 row_of() {

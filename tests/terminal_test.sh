@@ -11,12 +11,7 @@ socket="tuneloft-test-$$"
 failures=0
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-tm() { tmux -L "$socket" "$@"; }
+source "$(dirname "$0")/support/tmux_session.sh"
 
 # Starts the program in a fresh session of the given size; after it ends the
 # shell records the terminal's modes and whether the program is gone.
@@ -26,20 +21,6 @@ start() {
     rm -f "$work/$name.stty" "$work/$name.status"
     tm new-session -d -s "$name" -x "$width" -y "$height" \
         "trap : INT; cd '$work' && TUNELOFT_GRAPHICS=symbols '$program' $*; echo \$? > '$work/$name.status'; stty -a > '$work/$name.stty'; sleep 30"
-}
-
-screen_of() { tm capture-pane -p -t "$1"; }
-
-# Waits up to five seconds for text on the screen.
-wait_for() {
-    local name=$1 text=$2
-    for _ in $(seq 50); do
-        screen_of "$name" | grep -qF -- "$text" && return 0
-        sleep 0.1
-    done
-    fail "$name: '$text' never appeared"
-    screen_of "$name"
-    return 1
 }
 
 wait_for_file() {
@@ -71,8 +52,6 @@ program_pid() {
     done
     return 1
 }
-
-row() { screen_of "$1" | sed -n "$2p" | sed 's/ *$//'; }
 
 expect_row() {
     local name=$1 r=$2 text=$3
