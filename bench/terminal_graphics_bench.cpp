@@ -1,6 +1,7 @@
 // Turning a graphics screen into terminal output: braille symbols with the
 // texts as characters, and kitty and sixel pictures through libchafa. The
 // screen is the plot-like sample of the tests, four designs on VGA.
+#include "graphics/plot_frame.hpp"
 #include "platform/braille_renderer.hpp"
 #include "platform/chafa_presenter.hpp"
 #include "platform/graphics.hpp"
@@ -97,7 +98,7 @@ void terminal_braille_bytes(benchmark::State& state) {
     std::size_t first = written();
     // "4": the fourth design's curve (yellow) drawn again over the others.
     for (int i = 0; i <= 190; ++i)
-        putpixel(testing::frequency_column(10 + i), 150 - 20 * 3, 14);
+        putpixel(frequency_x(10 + i), 150 - 20 * 3, 14);
     terminal->show(text, &s);
     std::size_t digit = written() - first;
     std::size_t unchanged = 0;

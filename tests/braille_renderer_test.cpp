@@ -1,5 +1,6 @@
 // A graphics screen as characters: braille or ASCII dots, the texts written
 // at their cells, every line of text legible on 80x25.
+#include "graphics/plot_frame.hpp"
 #include "platform/braille_renderer.hpp"
 #include "platform/graphics.hpp"
 #include "platform/graphics_state.hpp"
@@ -172,7 +173,7 @@ TEST(BrailleRenderer, CurveKeepsItsColourWhereItCrossesTheGrid) {
         line(10, y, 400, y);
     // A flat response lies on the middle grid line.
     for (int i = 0; i <= 190; ++i)
-        putpixel(testing::frequency_column(10 + i), 150, 10);
+        putpixel(frequency_x(10 + i), 150, 10);
     symbol_picture p =
         render_symbols(graphics_surface(), graphics_texts(), 80, 25, dot_style::braille);
     int middle = 150 * 25 / 350;

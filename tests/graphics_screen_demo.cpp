@@ -2,6 +2,7 @@
 // plot-like picture until Esc, then the text screen again until Esc. The
 // terminal end-to-end tests run it in tmux and in an xterm with sixel
 // graphics. "ega" as the argument opens the 640x350 screen.
+#include "graphics/plot_frame.hpp"
 #include "platform/console.hpp"
 #include "platform/graphics.hpp"
 #include "platform/session.hpp"
@@ -40,7 +41,7 @@ int demo(int argc, char** argv) {
         // changes while it is shown.
         if (key >= '1' && key <= '4')
             for (int i = 0; i <= 190; ++i)
-                putpixel(testing::frequency_column(10 + i), 150 - (key - '1') * 20, 15);
+                putpixel(frequency_x(10 + i), 150 - (key - '1') * 20, 15);
     }
     closegraph();
     show_text_screen("After the graphics screen");

@@ -1,5 +1,6 @@
 #include "support/sample_plot.hpp"
 
+#include "graphics/plot_frame.hpp"
 #include "platform/graphics.hpp"
 
 #include <cmath>
@@ -26,32 +27,10 @@ int response_tenths(double hertz, double cutoff) {
     return static_cast<int>(100.0 * std::log10(magnitude));
 }
 
-void draw_frame() {
-    setcolor(9);
-    for (int f = 10; f <= 100; f += 10)
-        line(frequency_column(f), 270, frequency_column(f), 30);
-    line(400, 270, 400, 30);
-    for (int y = 30; y <= 270; y += 30)
-        line(10, y, 400, y);
-    setcolor(11);
-    outtextxy(0, 10, "10 hz");
-    outtextxy(90, 10, "20 hz");
-    outtextxy(210, 10, "50 hz");
-    outtextxy(300, 10, "100 hz");
-    outtextxy(390, 10, "200 hz");
-    outtextxy(200, 290, "Design Type              Driver");
-    setcolor(12);
-    outtextxy(500, 10, "Esc to quit");
-}
-
 } // namespace
 
-int frequency_column(double hertz) {
-    return static_cast<int>(300.0 * std::log10(hertz) - 290.0);
-}
-
 void draw_sample_plot(int designs) {
-    draw_frame();
+    draw_graph();
     setcolor(11);
     for (int i = 0; i < 9; ++i)
         outtextxy(413, 27 + 30 * i, level_labels[i]);
@@ -60,7 +39,7 @@ void draw_sample_plot(int designs) {
     for (int slot = designs - 1; slot >= 0; --slot) {
         int colour = slot_colours[slot];
         for (int i = 0; i <= 190; ++i)
-            putpixel(frequency_column(10 + i), 150 - response_tenths(10 + i, 25.0 + 12.0 * slot),
+            putpixel(frequency_x(10 + i), 150 - response_tenths(10 + i, 25.0 + 12.0 * slot),
                      colour);
         setcolor(colour);
         int y = 300 + 10 * slot;

@@ -9,7 +9,4 @@ namespace tuneloft::testing {
 // Draws on the open graphics screen; `designs` is 1 to 4.
 void draw_sample_plot(int designs);
 
-// The column of a frequency, as the plots place it.
-int frequency_column(double hertz);
-
 } // namespace tuneloft::testing
