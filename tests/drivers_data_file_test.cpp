@@ -33,37 +33,20 @@ reading read_text(const std::string& text, int reads) {
     return r;
 }
 
-driver worked_example() {
-    driver d{};
-    std::strcpy(d.brand, "Nordwave");
-    std::strcpy(d.model, "NW-10");
-    std::strcpy(d.name, "paper cone woofer");
-    d.qes = 0.35;
-    d.qms = 4.2;
-    d.qts = 0.35 * 4.2 / (0.35 + 4.2);
-    d.vas = 2.5;
-    d.fs = 25;
-    d.xmax = 0.25;
-    d.re = 6.2;
-    d.size = 8;
-    d.rms = 100;
-    return d;
-}
-
 const char worked_example_text[] = "Nordwave@NW-10@paper cone woofer@\r\n"
                                    "0.350 4.200 0.323 2.500 25.000\r\n"
                                    "0.250 6.200 8.000 100\r\n";
 
 TEST(DriverDataFile, WritesTheThreeLinesWithCrLfExactly) {
     std::FILE* out = std::tmpfile();
-    ASSERT_TRUE(write_driver_to_file(out, worked_example()));
+    ASSERT_TRUE(write_driver_to_file(out, testing::worked_example_driver()));
     std::rewind(out);
     char buffer[200] = {};
     std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, out);
     std::fclose(out);
     EXPECT_EQ(std::string(buffer, n), worked_example_text);
 
-    driver odd = worked_example();
+    driver odd = testing::worked_example_driver();
     odd.vas = 0.0004;
     odd.fs = -1.5;
     odd.qes = 1234567.8916;

@@ -6,6 +6,8 @@
 #include "support/key_notation.hpp"
 #include "support/scripted_run.hpp"
 
+#include "support/driver_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,29 +155,12 @@ TEST(DriverParameters, AnAnswerThatIsNoNumberLeavesTheFieldAsItWas) {
     EXPECT_EQ(d.re, 6); // the rest of a line never answers the next prompt
 }
 
-driver sample() {
-    driver d{};
-    std::strcpy(d.brand, "Nordwave");
-    std::strcpy(d.model, "NW-10");
-    std::strcpy(d.name, "paper cone woofer");
-    d.size = 8;
-    d.qes = 0.35;
-    d.qms = 4.2;
-    d.qts = 0.323;
-    d.vas = 2.5;
-    d.fs = 25;
-    d.re = 6.2;
-    d.xmax = 0.25;
-    d.rms = 100;
-    return d;
-}
-
 TEST(DriverParameters, ThePageShowsTwelveLines) {
     scripted_run run("");
     run.run([] {
         clrscr();
         cprintf("leftover");
-        see_driver_specs(sample());
+        see_driver_specs(testing::worked_example_driver());
     });
     const char* rows[] = {"Manufacturer: Nordwave",
                           "Model: NW-10",
@@ -204,7 +189,7 @@ driver changed(driver d, const std::string& typed, scripted_run& run) {
 
 TEST(DriverParameters, TheChangeMenuShowsEveryFieldAndItsPromptStandsOnLine16) {
     scripted_run run("4");
-    driver d = sample();
+    driver d = testing::worked_example_driver();
     run.run([&] { change_driver(d); });
     const char* rows[] = {"[1] Manufacturer: Nordwave",
                           "[2] Model: NW-10",
@@ -260,14 +245,14 @@ TEST(DriverParameters, TheChangeMenuChangesOneFieldAtATime) {
     };
     for (const change_case& c : cases) {
         scripted_run run("");
-        driver d = changed(sample(), c.typed, run);
+        driver d = changed(testing::worked_example_driver(), c.typed, run);
         c.check(d);
         EXPECT_EQ(run.row(14), "What do you want to change? [Return to Exit]") << c.typed;
     }
     // Keys the menu does not list, and function keys whose scan codes are the
     // codes of menu letters (F7 is 65, "A"), only redraw it.
     scripted_run run("");
-    driver original = sample();
+    driver original = testing::worked_example_driver();
     driver d = changed(original, "xD<F7><F8><F9><Esc><Enter>", run);
     EXPECT_EQ(std::memcmp(&d, &original, sizeof d), 0);
     EXPECT_EQ(run.row(16), "");

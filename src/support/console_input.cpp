@@ -35,18 +35,7 @@ void keypress() {
 }
 
 void readstring(char* str, int num) {
-    if (num <= 0)
-        return;
-    // The console's line buffer: size, count, then the text.
-    std::vector<char> temp_str(static_cast<std::size_t>(num) + 2);
-    temp_str[0] = static_cast<char>(num > 255 ? 255 : num);
-    char* text = cgets(temp_str.data());
-    std::size_t length = std::strlen(text);
-    if (length >= static_cast<std::size_t>(num))
-        length = static_cast<std::size_t>(num) - 1;
-    std::memcpy(str, text, length);
-    str[length] = '\0';
-    cprintf("\n\r");
+    read_into(str, num, {});
 }
 
 void read_text_field(char* str, int num) {

@@ -55,6 +55,23 @@ void write_bytes(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+driver worked_example_driver() {
+    driver d{};
+    std::strcpy(d.brand, "Nordwave");
+    std::strcpy(d.model, "NW-10");
+    std::strcpy(d.name, "paper cone woofer");
+    d.qes = 0.35;
+    d.qms = 4.2;
+    d.qts = 0.35 * 4.2 / (0.35 + 4.2);
+    d.vas = 2.5;
+    d.fs = 25;
+    d.xmax = 0.25;
+    d.re = 6.2;
+    d.size = 8;
+    d.rms = 100;
+    return d;
+}
+
 driver numbered_driver(int n, const std::string& brand) {
     driver d{};
     char number[16];

@@ -28,6 +28,9 @@ class working_directory {
 std::string read_bytes(const std::filesystem::path& p);
 void write_bytes(const std::filesystem::path& p, const std::string& bytes);
 
+// The invented 10-inch driver of the file format's worked example, its Qts
+// computed from Qes and Qms.
+driver worked_example_driver();
 // A driver with every field given a value of its own, derived from `n`.
 driver numbered_driver(int n, const std::string& brand = "");
 // The file text of drivers 1 to n.
