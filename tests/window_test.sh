@@ -151,6 +151,17 @@ enlarged_text() {
         -background black -gravity center -extent "$size" "$out"
 }
 
+# Types characters the keyboard map lacks one at a time: xdotool lends each
+# a spare key code and takes it back for the next, so a character the window
+# has not read yet would turn into the next one.
+type_one_by_one() {
+    local text=$1 i
+    for ((i = 0; i < ${#text}; i++)); do
+        xdotool type -- "${text:i:1}"
+        sleep 0.3
+    done
+}
+
 geometry_of() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
 key() { xdotool key --delay 30 "$@"; }
@@ -180,7 +191,7 @@ check_build() {
     # the toggle, in EGA stretched to the same shape.
     if start "$b-design" "$binary"; then
         key B G
-        xdotool type --delay 30 "Grüße€"
+        type_one_by_one "Grüße€"
         expect_golden "$b-typed" typed_text
         key BackSpace BackSpace BackSpace BackSpace BackSpace Return Down Down Down Return
         xdotool type --delay 30 "yoc"
