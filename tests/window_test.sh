@@ -151,14 +151,23 @@ enlarged_text() {
         -background black -gravity center -extent "$size" "$out"
 }
 
-# Types characters the keyboard map lacks one at a time: xdotool lends each
-# a spare key code and takes it back for the next, so a character the window
-# has not read yet would turn into the next one.
-type_one_by_one() {
-    local text=$1 i
-    for ((i = 0; i < ${#text}; i++)); do
-        xdotool type -- "${text:i:1}"
-        sleep 0.3
+# Types text with characters the keyboard map lacks until the window shows
+# the golden picture, three times at most. xdotool lends each such character
+# a spare key code and takes it back at once, so a window slow to read the key
+# (a sanitizer build on a loaded machine) may see another character or none;
+# the line is then cleared and typed again.
+type_until_shown() {
+    local text=$1 expected="$golden/$2.png" seen="$work/typed.png" attempt
+    for attempt in 1 2 3; do
+        xdotool type --delay 30 -- "$text"
+        for _ in $(seq 100); do
+            shot "$seen" && same_picture "$seen" "$expected" && return 0
+            sleep 0.1
+        done
+        [ "$attempt" = 3 ] && return 1
+        xdotool key --delay 30 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace \
+            BackSpace BackSpace
+        sleep 1
     done
 }
 
@@ -191,7 +200,7 @@ check_build() {
     # the toggle, in EGA stretched to the same shape.
     if start "$b-design" "$binary"; then
         key B G
-        type_one_by_one "Grüße€"
+        type_until_shown "Grüße€" typed_text
         expect_golden "$b-typed" typed_text
         key BackSpace BackSpace BackSpace BackSpace BackSpace Return Down Down Down Return
         xdotool type --delay 30 "yoc"
