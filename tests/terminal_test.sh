@@ -3,7 +3,7 @@
 # typed with send-keys and the screen read with capture-pane. Checks the exact
 # menu, its colours, the mode toggle, the EGA argument, the notice of a small
 # terminal and the redraw on resize, and that every way out (Esc, Ctrl-C,
-# SIGTERM, a hang-up) leaves a sane terminal behind.
+# SIGTERM, a hang-up, a crash signal) leaves a sane terminal behind.
 set -u
 program=$(realpath "$1")
 work=$(mktemp -d)
@@ -13,14 +13,16 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 source "$(dirname "$0")/support/tmux_session.sh"
 
-# Starts the program in a fresh session of the given size; after it ends the
-# shell records the terminal's modes and whether the program is gone.
+# Starts the program in a fresh session of the given size, with the settings
+# in `program_env` if any; the shell records the terminal's modes before and
+# after it (stty -g) and, once it is gone, its status ($?, 128 + the signal
+# for one that ended it) and the modes as text. No core files are written.
 start() {
     local name=$1 width=$2 height=$3
     shift 3
-    rm -f "$work/$name.stty" "$work/$name.status"
+    rm -f "$work/$name.stty" "$work/$name.status" "$work/$name.before" "$work/$name.after"
     tm new-session -d -s "$name" -x "$width" -y "$height" \
-        "trap : INT; cd '$work' && TUNELOFT_GRAPHICS=symbols '$program' $*; echo \$? > '$work/$name.status'; stty -a > '$work/$name.stty'; sleep 30"
+        "trap : INT; ulimit -c 0; cd '$work' && stty -g > '$work/$name.before' && TUNELOFT_GRAPHICS=symbols ${program_env:-} '$program' $*; echo \$? > '$work/$name.status'; stty -g > '$work/$name.after'; stty -a > '$work/$name.stty'; sleep 30"
 }
 
 wait_for_file() {
@@ -122,13 +124,36 @@ start ega 80 25 EGA
 wait_for ega "(Now in EGA)" && tm send-keys -t ega Escape
 check_restored ega
 
-# A small terminal shows a notice until it is large enough.
+# The screen's rows run together, blanks squeezed: a text wrapped over
+# several rows reads as one line.
+screen_text() { screen_of "$1" | tr '\n' ' ' | tr -s ' ' | sed 's/^ //; s/ $//'; }
+
+# A small terminal shows a notice until it is large enough; the notice wraps
+# to the terminal's width and always says both sizes.
 start small 60 20
 if wait_for small "needs a terminal of at least 80x25"; then
+    notice="Tuneloft needs a terminal of at least 80x25 characters; this one is 60x20."
+    [ "$(screen_text small)" = "$notice" ] || fail "small: the notice is '$(screen_text small)'"
+    expect_row small 2 "one is 60x20."
+    tm resize-window -t small -x 20 -y 5
+    wait_for small "20x5."
+    expect_row small 1 "Tuneloft needs a"
+    expect_row small 4 "this one is 20x5."
+    expect_row small 5 ""
     tm resize-window -t small -x 80 -y 25
     wait_for small "[B] Build enclosures"
     tm send-keys -t small Escape
     check_restored small
+fi
+
+# Started in a terminal too narrow for the notice's longest word.
+start tiny 4 3
+if wait_for tiny "Tune"; then
+    expect_row tiny 1 "Tune"
+    tm resize-window -t tiny -x 80 -y 25
+    wait_for tiny "[B] Build enclosures"
+    tm send-keys -t tiny Escape
+    check_restored tiny
 fi
 
 # Ctrl-Z suspends it to an interactive shell, and fg brings it back redrawn.
@@ -166,6 +191,32 @@ if wait_for hangup "Welcome"; then
     done
     kill -0 "$pid" 2>/dev/null && fail "hangup: the program is still running"
 fi
+
+# A crash signal sent from outside restores the terminal and then ends the
+# program with that signal. The sanitizer build would report a SEGV, BUS or
+# FPE itself and exit with status 1; its handling of those is turned off here
+# so that the signals reach the program as in a release build (the unit
+# tests check that a handler installed before, as a sanitizer's is, still
+# gets them).
+sanitizer_signals_off="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
+for signal in SEGV BUS FPE ILL ABRT; do
+    name="crash_$signal"
+    program_env="ASAN_OPTIONS=$sanitizer_signals_off UBSAN_OPTIONS=$sanitizer_signals_off" \
+        start "$name" 80 25
+    wait_for "$name" "Welcome" || continue
+    pid=$(program_pid "$name" | head -1)
+    if [ -z "$pid" ]; then
+        fail "$name: no process to signal"
+        continue
+    fi
+    kill -"$signal" "$pid"
+    check_restored "$name"
+    kill -0 "$pid" 2>/dev/null && fail "$name: the program is still running"
+    expected=$((128 + $(kill -l "$signal")))
+    status=$(cat "$work/$name.status" 2>/dev/null)
+    [ "$status" = "$expected" ] || fail "$name: status '$status', not $expected"
+    cmp -s "$work/$name.before" "$work/$name.after" || fail "$name: the terminal's modes changed"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures terminal check(s) failed"

@@ -2,27 +2,37 @@
 
 #include "platform/console.hpp"
 #include "platform/graphics.hpp"
+#include "platform/text_screen.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tuneloft {
 
 namespace {
 
-// The message stands on the last line of the current window, in white, cut
-// to its width, so that it never scrolls what the caller drew.
+// The message stands whole at the bottom of the screen, in white, whatever
+// window the caller is in, on as many lines as it needs; the last column is
+// left free so that the screen never scrolls under what the caller drew. The
+// caller's window, cursor and colours are as they were afterwards.
 void report_graphics_failure(const char* reason) {
-    std::string line = std::string("Graphics cannot be shown: ") + reason + ". Esc returns.";
-    text_info info;
-    gettextinfo(&info);
-    int width = info.winright - info.winleft + 1;
-    if (static_cast<int>(line.size()) >= width)
-        line.resize(static_cast<std::size_t>(width - 1));
-    gotoxy(1, info.winbottom - info.wintop + 1);
-    clreol();
+    std::string message = std::string("Graphics cannot be shown: ") + reason + ". Esc returns.";
+    std::vector<std::string> lines = wrap_words(message, screen_columns - 1);
+    lines.resize(std::min(lines.size(), static_cast<std::size_t>(screen_rows)));
+    text_info caller;
+    gettextinfo(&caller);
+    window(1, 1, screen_columns, screen_rows);
     textcolor(15);
-    cprintf("%s", line.c_str());
-    textcolor(14);
+    int row = screen_rows - static_cast<int>(lines.size()) + 1;
+    for (const std::string& line : lines) {
+        gotoxy(1, row++);
+        clreol();
+        cprintf("%s", line.c_str());
+    }
+    window(caller.winleft, caller.wintop, caller.winright, caller.winbottom);
+    gotoxy(caller.curx, caller.cury);
+    textcolor(caller.textcolor);
 }
 
 } // namespace

@@ -20,7 +20,9 @@ volatile std::sig_atomic_t resized = 0;
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-struct sigaction previous_crash_actions[sizeof crash_signals / sizeof crash_signals[0]];
+constexpr std::size_t crash_signal_count = sizeof crash_signals / sizeof crash_signals[0];
+
+struct sigaction previous_crash_actions[crash_signal_count];
 bool crash_handlers_installed = false;
 
 // Crash restore data, written before the handlers are installed.
@@ -55,18 +57,25 @@ void on_signal(int signal_number) {
     wake();
 }
 
-void on_crash(int signal_number) {
+// A crash restores the terminal, then lets whoever handled the signal before
+// (a sanitizer, which reports the fault) have it; the program then ends with
+// the signal itself, whether the fault came from the code or the signal was
+// sent from outside, where returning would only carry on.
+void on_crash(int signal_number, siginfo_t* info, void* context) {
     if (crash_tty >= 0) {
         tcsetattr(crash_tty, TCSANOW, &crash_modes);
         [[maybe_unused]] ssize_t n = write(crash_tty, crash_sequence, crash_sequence_length);
     }
-    // Hand the signal on to whoever handled it before (a sanitizer, or the
-    // default action); returning re-raises a fault, abort is raised again.
-    for (std::size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
-        if (crash_signals[i] == signal_number)
-            sigaction(signal_number, &previous_crash_actions[i], nullptr);
-    if (signal_number == SIGABRT)
-        raise(signal_number);
+    for (std::size_t i = 0; i < crash_signal_count; ++i) {
+        if (crash_signals[i] != signal_number)
+            continue;
+        const struct sigaction& previous = previous_crash_actions[i];
+        if (previous.sa_flags & SA_SIGINFO)
+            previous.sa_sigaction(signal_number, info, context);
+        else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+            previous.sa_handler(signal_number);
+    }
+    end_with_signal(signal_number);
 }
 
 void handle(int signal_number, void (*handler)(int)) {
@@ -105,11 +114,15 @@ void install_signal_handlers() {
     handle(SIGTSTP, on_signal);
     handle(SIGCONT, on_signal);
     handle(SIGWINCH, on_signal);
-    for (std::size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i) {
+    // Installed twice, the second time would take our own handler for the
+    // previous one and hand each crash on to itself.
+    if (crash_handlers_installed)
+        return;
+    for (std::size_t i = 0; i < crash_signal_count; ++i) {
         struct sigaction action {};
-        action.sa_handler = on_crash;
+        action.sa_sigaction = on_crash;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_NODEFER;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigaction(crash_signals[i], &action, &previous_crash_actions[i]);
     }
     crash_handlers_installed = true;
@@ -124,7 +137,7 @@ void remove_signal_handlers() {
     if (!crash_handlers_installed)
         return;
     crash_handlers_installed = false;
-    for (std::size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
+    for (std::size_t i = 0; i < crash_signal_count; ++i)
         sigaction(crash_signals[i], &previous_crash_actions[i], nullptr);
 }
 

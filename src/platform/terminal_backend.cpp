@@ -33,6 +33,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tuneloft {
 
@@ -202,13 +203,17 @@ void terminal_backend::state::set_glyph(int row, int column, char32_t glyph, int
     mvadd_wch(row, column, &cc);
 }
 
+// The notice wraps to the terminal's width, so that even a narrow one says
+// what size is needed and what size it has; rows past the last are dropped.
 void terminal_backend::state::draw_size_notice() {
     erase();
     char notice[160];
     std::snprintf(notice, sizeof notice,
                   "Tuneloft needs a terminal of at least 80x25 characters; this one is %dx%d.",
                   COLS, LINES);
-    mvaddnstr(0, 0, notice, COLS);
+    std::vector<std::string> lines = wrap_words(notice, COLS);
+    for (int row = 0; row < LINES && row < static_cast<int>(lines.size()); ++row)
+        mvaddnstr(row, 0, lines[static_cast<std::size_t>(row)].c_str(), COLS);
     curs_set(0);
 }
 

@@ -138,4 +138,35 @@ std::string row_text(const text_screen& s, int row) {
     return text;
 }
 
+std::vector<std::string> wrap_words(std::string_view text, int width) {
+    auto limit = static_cast<std::size_t>(std::max(width, 1));
+    if (!text.empty() && text.size() <= limit)
+        return {std::string(text)};
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        if (!line.empty() && line.size() + 1 + word.size() <= limit) {
+            line += ' ';
+            line += word;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        for (; word.size() > limit; word.remove_prefix(limit))
+            lines.emplace_back(word.substr(0, limit));
+        line = word;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace tuneloft

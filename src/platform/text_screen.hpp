@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tuneloft {
 
@@ -65,5 +66,9 @@ void delete_line(text_screen& s);
 const cell& cell_at(const text_screen& s, int column, int row);
 // One screen row as its bytes, 80 of them.
 std::string row_text(const text_screen& s, int row);
+
+// A one-line message laid out for a narrower width: lines of at most `width`
+// bytes, broken at blanks; a word longer than the width is cut into pieces.
+std::vector<std::string> wrap_words(std::string_view text, int width);
 
 } // namespace tuneloft
