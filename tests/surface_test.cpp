@@ -96,9 +96,9 @@ TEST(Surface, TextUsesTheEightByEightFontWithItsCornerAtThePoint) {
     draw_text(*s, 500, 10, "Es", 12);
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 8; ++column) {
-            bool set = (font8x8['E'][row] & (0x80 >> column)) != 0;
+            bool set = (font8x8[static_cast<unsigned char>('E')][row] & (0x80 >> column)) != 0;
             EXPECT_EQ(pixel_at(*s, 500 + column, 10 + row), set ? 12 : 0);
-            bool s_set = (font8x8['s'][row] & (0x80 >> column)) != 0;
+            bool s_set = (font8x8[static_cast<unsigned char>('s')][row] & (0x80 >> column)) != 0;
             EXPECT_EQ(pixel_at(*s, 508 + column, 10 + row), s_set ? 12 : 0);
         }
     // Text only sets pixels; what lay under the blank parts stays.

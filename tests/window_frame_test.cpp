@@ -59,7 +59,7 @@ TEST(WindowFrame, TextCellsShowTheirGlyphInTheirColoursAndTheCursorUnderlinesIts
     ASSERT_EQ(picture.size(), std::size_t{picture_width * text_picture_height});
     for (int y = 0; y < glyph_height; ++y)
         for (int x = 0; x < glyph_width; ++x) {
-            bool set = font8x16['A'][y] & (0x80 >> x);
+            bool set = font8x16[static_cast<unsigned char>('A')][y] & (0x80 >> x);
             EXPECT_EQ(picture_pixel(picture, 2 * 8 + x, 16 + y), set ? 14 : 1) << x << "," << y;
             EXPECT_EQ(picture_pixel(picture, 3 * 8 + x, 16 + y), 14) << "full block";
             // The cursor cell is blank: only its two lowest rows are drawn,
