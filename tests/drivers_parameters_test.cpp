@@ -112,13 +112,12 @@ TEST(DriverParameters, OnlyQtsGivenDerivesQesAndQmsFromTheSensitivity) {
     EXPECT_EQ(run.row_of("Sens?"), 0);
 }
 
-// A derived Q that would divide by zero, or overflow, is stored as 0.
+// A derived Q that would divide by zero is stored as 0 (one too large to
+// store is refused: see below).
 TEST(DriverParameters, ADerivedQThatWouldDivideByZeroIsStoredAsZero) {
     EXPECT_EQ(mechanical_q(0.4, 0.4), 0);
     EXPECT_EQ(total_q(0, 0), 0);
     EXPECT_EQ(total_q(2, -2), 0);
-    EXPECT_EQ(total_q(1e300, 1e300), 0);
-    EXPECT_EQ(electrical_q_from_sensitivity(-1e6, 30, 2), 0);
     EXPECT_FALSE(std::signbit(mechanical_q(0, 1)));
     EXPECT_NEAR(total_q(0.35, 4.2), 0.3230769, 1e-7);
 
@@ -155,6 +154,35 @@ TEST(DriverParameters, AnAnswerThatIsNoNumberLeavesTheFieldAsItWas) {
     EXPECT_EQ(d.re, 6); // the rest of a line never answers the next prompt
 }
 
+TEST(DriverParameters, ANumberWithMoreOnItsLineLeavesTheFieldWithoutAWord) {
+    scripted_run run("");
+    driver d = entered("A<Enter>B<Enter>C<Enter>8<Enter>0.35<Enter>4.2<Enter>2<Enter>3,5<Enter>"
+                       "100 watts<Enter>0x10<Enter>0.2<Enter>",
+                       run);
+    EXPECT_EQ(d.fs, 0);
+    EXPECT_EQ(d.rms, 0);
+    EXPECT_EQ(d.re, 0);
+    EXPECT_EQ(d.xmax, 0.2);
+    EXPECT_EQ(run.row_of("Hit any key"), 0);
+}
+
+TEST(DriverParameters, ASensitivityGivingAQesTooLargeToStoreIsRefused) {
+    for (const char* sens : {"-1000", "-1e6"}) {
+        scripted_run run("");
+        driver d = entered(std::string("A<Enter>B<Enter>C<Enter>8<Enter>0<Enter>0.4<Enter>2<Enter>"
+                                       "30<Enter>") +
+                               sens + "<Enter>k100<Enter>6<Enter>0.2<Enter>",
+                           run);
+        int r = run.row_of("Sorry, that gives a Qes too large to store.");
+        EXPECT_EQ(r, 16) << sens;
+        EXPECT_EQ(run.row(r + 1), "Hit any key to continue.") << sens;
+        EXPECT_EQ(run.row(r + 2), "Thermal rating (watts Rms)? 100") << sens;
+        EXPECT_EQ(d.qes, 0) << sens;
+        EXPECT_EQ(d.qms, 0) << sens;
+        EXPECT_EQ(d.qts, 0.4) << sens;
+        EXPECT_EQ(d.rms, 100) << sens;
+    }
+}
 TEST(DriverParameters, ThePageShowsTwelveLines) {
     scripted_run run("");
     run.run([] {
@@ -242,6 +270,13 @@ TEST(DriverParameters, TheChangeMenuChangesOneFieldAtATime) {
         {"9fast<Enter><Enter>", [](const driver& d) { EXPECT_EQ(d.fs, 25); }},
         // Qes and Qms both 0: Qts would be 0/0.
         {"50<Enter>60<Enter><Enter>", [](const driver& d) { EXPECT_EQ(d.qts, 0); }},
+        // More than a number on the line: no number, no message.
+        {"93,5<Enter><Enter>", [](const driver& d) { EXPECT_EQ(d.fs, 25); }},
+        {"50.5x<Enter><Enter>", [](const driver& d) { EXPECT_EQ(d.qes, 0.35); }},
+        {"c75.5<Enter><Enter>", [](const driver& d) { EXPECT_EQ(d.rms, 100); }},
+        // Negative values are stored as typed.
+        {"9-30<Enter><Enter>", [](const driver& d) { EXPECT_EQ(d.fs, -30); }},
+        {"a-99999999<Enter><Enter>", [](const driver& d) { EXPECT_EQ(d.re, -99999999); }},
     };
     for (const change_case& c : cases) {
         scripted_run run("");
@@ -256,6 +291,36 @@ TEST(DriverParameters, TheChangeMenuChangesOneFieldAtATime) {
     driver d = changed(original, "xD<F7><F8><F9><Esc><Enter>", run);
     EXPECT_EQ(std::memcmp(&d, &original, sizeof d), 0);
     EXPECT_EQ(run.row(16), "");
+}
+
+// A typed value, or a Qts computed from it, too large to show or write back:
+// one message, and the record as it was until the key.
+TEST(DriverParameters, TheChangeMenuRefusesWhatItCannotStore) {
+    struct refusal_case {
+        const char* typed;
+        const char* message;
+    };
+    const char* too_large = "The number must lie between -100000000 and 100000000.";
+    const refusal_case cases[] = {
+        {"92e8<Enter>", too_large},
+        {"9-1e8<Enter>", too_large},
+        {"71e200<Enter>", too_large},
+        {"80<Enter>1e9<Enter>", too_large},
+        {"B0<Enter>-5e10<Enter>", too_large},
+        {"5-4.19999999999<Enter>", "Sorry, that gives a Qts too large to store."},
+        {"6-0.35000000001<Enter>", "Sorry, that gives a Qts too large to store."},
+    };
+    for (const refusal_case& c : cases) {
+        scripted_run run(keys(c.typed));
+        driver original = testing::worked_example_driver();
+        driver d = original;
+        EXPECT_FALSE(run.run([&] { change_driver(d); })) << c.typed; // waits for the key
+        int r = run.row_of(c.message);
+        EXPECT_NE(r, 0) << c.typed;
+        EXPECT_EQ(run.row(r), c.message) << c.typed;
+        EXPECT_EQ(run.row(r + 1), "Hit any key to continue.") << c.typed;
+        EXPECT_EQ(std::memcmp(&d, &original, sizeof d), 0) << c.typed;
+    }
 }
 
 } // namespace

@@ -53,6 +53,24 @@ bool same_record(const box& a, const box& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+box with_duct(box t, double area) {
+    t.duct = boolean::true_;
+    t.duct_area = area;
+    t.duct_length = 1;
+    return t;
+}
+
+// True when the screen holds this one message and, under it, the only
+// "Hit any key to continue." of the screen.
+bool shows_only(const scripted_run& run, const std::string& message) {
+    int waits = 0;
+    for (int r = 1; r <= 25; ++r)
+        waits += run.row(r) == "Hit any key to continue." ? 1 : 0;
+    int r = run.row_of(message);
+    return waits == 1 && r != 0 && run.row(r) == message &&
+           run.row(r + 1) == "Hit any key to continue.";
+}
+
 TEST(AmplifierPower, StoresEachDriversShareAndWarnsAboveTheRating) {
     struct power_case {
         box design;
@@ -298,6 +316,42 @@ TEST(PortFrequency, RetunesAndTheDuctFollows) {
     }
 }
 
+TEST(PortFrequency, ADuctThatComesOutNegativeIsDroppedAndTheDesignStillRetuned) {
+    box design = with_duct(ported_box(), 100);
+    design.vb = 10;
+    scripted_run waiting("");
+    edit(design, "100<Enter>", change_port_frequency, waiting); // stops at the key
+    EXPECT_TRUE(shows_only(waiting, "Duct needs to be bigger."));
+    scripted_run run("");
+    box after = edit(design, "100<Enter>k", change_port_frequency, run);
+    EXPECT_EQ(run.row(1), "Please wait while calculating response curve.");
+    EXPECT_EQ(after.duct, boolean::false_);
+    EXPECT_EQ(after.fb, 100);
+    EXPECT_EQ(after.duct_area, 100);
+    EXPECT_LT(after.duct_length, 0);
+    // The same response as the design without a duct tuned to 100 Hz.
+    box without = design;
+    without.duct = boolean::false_;
+    scripted_run plain("");
+    box expected = edit(without, "100<Enter>", change_port_frequency, plain);
+    EXPECT_EQ(plain.row_of("Duct needs to be bigger."), 0);
+    EXPECT_EQ(std::memcmp(after.response, expected.response, sizeof after.response), 0);
+    EXPECT_NE(std::memcmp(after.response, design.response, sizeof after.response), 0);
+    EXPECT_EQ(after.f3, expected.f3);
+}
+
+TEST(BoxVolume, ADuctThatComesOutNegativeIsDroppedAsTheDuctSizingDoes) {
+    box design = with_duct(ported_box(), 100);
+    scripted_run waiting("");
+    edit(design, "1000000<Enter>", change_box_volume, waiting); // stops at the key
+    EXPECT_TRUE(shows_only(waiting, "Duct needs to be bigger."));
+    scripted_run run("");
+    box after = edit(design, "1000000<Enter>k", change_box_volume, run);
+    EXPECT_EQ(after.vb, 1000000);
+    EXPECT_EQ(after.duct, boolean::false_);
+    EXPECT_LT(after.duct_length, 0);
+}
+
 TEST(PortSize, CircularAndRectangularDucts) {
     box design = ported_box();
     design.vb = 2;
@@ -375,6 +429,99 @@ TEST(PortSize, RefusesCountsAndSizesThatAreNoneAndChangesNothing) {
         box after = edit(design, std::string(c.typed) + "k", calculate_port_size, run);
         EXPECT_NE(run.row_of(c.message), 0) << c.typed;
         EXPECT_TRUE(same_record(after, design)) << c.typed;
+    }
+}
+
+// A line with more than a number on it is no number; a value, or a result
+// of the editor's formulas, too large to show is refused as well. Either way
+// one message and the record unchanged to the byte.
+TEST(Editors, RefuseTrailingTextAndWhatCannotBeShownAndChangeNothing) {
+    struct refusal_case {
+        box design;
+        std::function<void()> editor;
+        const char* typed;
+        const char* message;
+    };
+    const char* invalid_volume = "Invalid box volume.";
+    const char* q_number = "The system Q must be a number.";
+    const char* qloss_number = "The Q loss must be a number.";
+    const char* frequency_number = "The port frequency must be a number above zero.";
+    const char* duct_count = "The number of ducts must be a whole number above zero.";
+    const char* duct_size = "The duct size must be a number above zero.";
+    const char* power_number = "The amplifier power must be a number.";
+    const refusal_case cases[] = {
+        {closed_box(), change_box_volume, "3,5<Enter>", invalid_volume},
+        {closed_box(), change_box_volume, "12abc<Enter>", invalid_volume},
+        {closed_box(), change_box_volume, "1e309<Enter>", invalid_volume},
+        {closed_box(), change_box_volume, "0x10<Enter>", invalid_volume},
+        {closed_box(), change_box_volume, "0<Enter>3,5<Enter>", invalid_volume},
+        {closed_box(), change_box_volume, "1e8<Enter>",
+         "The box volume must be less than 100000000 cubic feet."},
+        {closed_box(), change_box_volume, "0<Enter>1e8<Enter>",
+         "The box volume must be less than 100000000 liters."},
+        {closed_box(), change_box_volume, "1e-320<Enter>",
+         "Sorry, that box volume gives a design too large to show."},
+        {ported_box(), change_box_volume, "1e-320<Enter>",
+         "Sorry, that box volume gives a design too large to show."},
+        {with_duct(ported_box(), 3), change_box_volume, "1e-150<Enter>",
+         "Sorry, that box volume gives a design too large to show."},
+        {closed_box(), change_system_q, "3,5<Enter>", q_number},
+        {closed_box(), change_system_q, "0x10<Enter>", q_number},
+        {closed_box(), change_system_q, "1e309<Enter>", q_number},
+        {closed_box(), change_system_q, "1e200<Enter>",
+         "The system Q must be less than 100000000."},
+        {closed_box(), change_system_q, "0.40000000000001<Enter>",
+         "Sorry, that system Q gives a design too large to show."},
+        {ported_box(), change_qloss, "3,5<Enter>", qloss_number},
+        {ported_box(), change_qloss, "12abc<Enter>", qloss_number},
+        {ported_box(), change_qloss, "1e200<Enter>", "The Q loss must be less than 100000000."},
+        {ported_box(), change_port_frequency, "3,5<Enter>", frequency_number},
+        {ported_box(), change_port_frequency, "0x10<Enter>", frequency_number},
+        {ported_box(), change_port_frequency, "1e200<Enter>",
+         "The port frequency must be less than 100000000 hz."},
+        {with_duct(ported_box(), 3), change_port_frequency, "1e-200<Enter>",
+         "Sorry, that port frequency gives a duct too long to show."},
+        {ported_box(), change_port_frequency, "1e-200<Enter>",
+         "Sorry, that port frequency gives a response that cannot be computed."},
+        {ported_box(), calculate_port_size, "1,5<Enter>", duct_count},
+        {ported_box(), calculate_port_size, "2.5<Enter>", duct_count},
+        {ported_box(), calculate_port_size, "1e309<Enter>", duct_count},
+        {ported_box(), calculate_port_size, "1<Enter>C3,5<Enter>", duct_size},
+        {ported_box(), calculate_port_size, "1<Enter>R2<Enter>0x10<Enter>", duct_size},
+        {ported_box(), calculate_port_size, "1<Enter>C1e200<Enter>",
+         "The duct size must be less than 100000000 inches."},
+        {ported_box(), calculate_port_size, "1<Enter>R2<Enter>1e8<Enter>",
+         "The duct size must be less than 100000000 inches."},
+        {ported_box(), calculate_port_size, "32767<Enter>C99999999<Enter>",
+         "Sorry, that duct gives a size too large to show."},
+        {closed_box(), change_input_power, "150 watts<Enter>", power_number},
+        {closed_box(), change_input_power, "0x10<Enter>", power_number},
+    };
+    for (const refusal_case& c : cases) {
+        scripted_run run("");
+        box after = edit(c.design, std::string(c.typed) + "k", c.editor, run);
+        EXPECT_TRUE(shows_only(run, c.message)) << c.typed << "\n" << run.screen();
+        EXPECT_TRUE(same_record(after, c.design)) << c.typed;
+        EXPECT_EQ(run.backend().keys_left(), 0u) << c.typed;
+    }
+}
+
+TEST(Editors, TakeValuesUpToTheLimitAndBlanksAfterANumber) {
+    {
+        scripted_run run("");
+        box after = edit(closed_box(), "99999999<Enter>", change_box_volume, run);
+        EXPECT_EQ(after.vb, 99999999);
+        EXPECT_EQ(run.row_of("Hit any key"), 0);
+    }
+    {
+        scripted_run run("");
+        box after = edit(closed_box(), "  0.9  <Enter>", change_system_q, run);
+        EXPECT_NEAR(after.qtc, 0.9, 1e-12);
+    }
+    {
+        scripted_run run("");
+        box after = edit(ported_box(), "99999999.5<Enter>", change_qloss, run);
+        EXPECT_EQ(after.qloss, 99999999.5);
     }
 }
 

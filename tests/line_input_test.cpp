@@ -85,69 +85,100 @@ TEST(Cgets, FillsTheConsoleBuffer) {
     EXPECT_STREQ(text, "hello");
 }
 
-TEST(NumberConversion, FollowsFormattedInput) {
-    struct double_case {
+// Each line as a real ("%lf") and as an integer ("%d") prompt takes it: the
+// number must start the line, after blanks, and only blanks may follow.
+TEST(NumberConversion, OneNumberAndNothingButBlanksAfterIt) {
+    struct line_case {
         const char* line;
-        bool converted;
-        double value;
+        std::optional<double> as_real;
+        std::optional<int> as_integer;
     };
-    const double_case doubles[] = {
-        {"1.5", true, 1.5}, {"  42", true, 42}, {"-3e2xyz", true, -300}, {"+.25 7", true, 0.25},
-        {"\t8", true, 8},   {"", false, 0},     {"   ", false, 0},       {"abc", false, 0},
-        {"nan", false, 0},  {"inf", false, 0},  {"-infinity", false, 0}, {"1e999", false, 0},
-        {"x1", false, 0},   {"- 1", false, 0},
+    const std::optional<double> no_real;
+    const std::optional<int> no_integer;
+    const line_case cases[] = {
+        {"3", 3, 3},
+        {"  42", 42, 42},
+        {"\t8", 8, 8},
+        {"12  ", 12, 12},
+        {" -12 \t", -12, -12},
+        {"+7", 7, 7},
+        {"007", 7, 7},
+        {"1.5", 1.5, no_integer},
+        {"2.9", 2.9, no_integer},
+        {"+.25", 0.25, no_integer},
+        {"5.", 5, no_integer},
+        {"-3e2", -300, no_integer},
+        {"1E+2 ", 100, no_integer},
+        {"32767", 32767, 32767},
+        {"-32768", -32768, -32768},
+        {"32768", 32768, no_integer},
+        {"-32769", -32769, no_integer},
+        {"99999999999999999999", 1e20, no_integer},
+        // Something after the number but blanks: no number at all.
+        {"3,5", no_real, no_integer},
+        {"12abc", no_real, no_integer},
+        {"+7x", no_real, no_integer},
+        {"-3e2xyz", no_real, no_integer},
+        {"+.25 7", no_real, no_integer},
+        {"12 34", no_real, no_integer},
+        {"1.2.3", no_real, no_integer},
+        {"1e", no_real, no_integer},
+        {"1e+", no_real, no_integer},
+        // Beyond the range of a real, and what only the C library calls a
+        // number.
+        {"1e309", no_real, no_integer},
+        {"-1e999", no_real, no_integer},
+        {"0x10", no_real, no_integer},
+        {"0x1p3", no_real, no_integer},
+        {"nan", no_real, no_integer},
+        {"inf", no_real, no_integer},
+        {"-infinity", no_real, no_integer},
+        // No number at the start.
+        {"", no_real, no_integer},
+        {"   ", no_real, no_integer},
+        {"abc", no_real, no_integer},
+        {"x1", no_real, no_integer},
+        {"- 1", no_real, no_integer},
+        {".", no_real, no_integer},
+        {"+", no_real, no_integer},
     };
-    for (const double_case& c : doubles) {
-        std::optional<double> v = convert_double(c.line);
-        EXPECT_EQ(v.has_value(), c.converted) << c.line;
-        if (v && c.converted) {
-            EXPECT_DOUBLE_EQ(*v, c.value) << c.line;
+    for (const line_case& c : cases) {
+        std::optional<double> real = convert_double(c.line);
+        EXPECT_EQ(real.has_value(), c.as_real.has_value()) << c.line;
+        if (real && c.as_real) {
+            EXPECT_DOUBLE_EQ(*real, *c.as_real) << c.line;
+        }
+        std::optional<std::int16_t> integer = convert_int16(c.line);
+        EXPECT_EQ(integer.has_value(), c.as_integer.has_value()) << c.line;
+        if (integer && c.as_integer) {
+            EXPECT_EQ(*integer, *c.as_integer) << c.line;
         }
     }
-    struct int_case {
-        const char* line;
-        bool converted;
-        int value;
-    };
-    const int_case ints[] = {
-        {"3", true, 3},
-        {" -12", true, -12},
-        {"32767", true, 32767},
-        {"-32768", true, -32768},
-        {"32768", false, 0},
-        {"-32769", false, 0},
-        {"99999999999999999999", false, 0},
-        {"2.9", true, 2},
-        {"+7x", true, 7},
-        {"", false, 0},
-        {"x", false, 0},
-    };
-    for (const int_case& c : ints) {
-        std::optional<std::int16_t> v = convert_int16(c.line);
-        EXPECT_EQ(v.has_value(), c.converted) << c.line;
-        if (v && c.converted) {
-            EXPECT_EQ(*v, c.value) << c.line;
-        }
-    }
+    // An underflow is the nearest real, as formatted input has it.
+    EXPECT_EQ(convert_double("1e-320"), 1e-320);
+    EXPECT_EQ(convert_double("1e-400"), 0.0);
 }
 
 TEST(NumberPrompt, ReadsOneWholeLineAndLeavesNothingForTheNext) {
     scripted_run run(keys("12 34<Enter>abc<Enter>7<Enter>"));
-    double first = 0;
+    double first = -1;
     double second = -1;
     std::int16_t third = 0;
+    bool converted_first = true;
     bool converted_second = true;
     ASSERT_TRUE(run.run([&] {
         cprintf("First? ");
-        read_double(first);
+        converted_first = read_double(first);
         cprintf("Second? ");
         converted_second = read_double(second);
         cprintf("Third? ");
         read_int(third);
     }));
-    EXPECT_EQ(first, 12);
+    // "12 34" is no number, and its "34" is not the answer to the second.
+    EXPECT_FALSE(converted_first);
+    EXPECT_EQ(first, -1); // not converted: the target keeps its value
     EXPECT_FALSE(converted_second);
-    EXPECT_EQ(second, -1); // not converted: the target keeps its value
+    EXPECT_EQ(second, -1);
     EXPECT_EQ(third, 7);
     EXPECT_EQ(run.row(1), "First? 12 34");
     EXPECT_EQ(run.row(2), "Second? abc");

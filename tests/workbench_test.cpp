@@ -189,10 +189,22 @@ TEST(Workbench, DeletingKeepsTheRightDesignCurrent) {
     };
     // Designs One, Two, Three with Two current (the "2" key).
     const delete_case cases[] = {
-        {"2D2<Enter>", 2, 1, "Three"},   {"2D3<Enter>", 2, 1, "Two"}, {"2D1<Enter>", 2, 0, "Two"},
-        {"3D3<Enter>", 2, 1, "Two"},     {"2D0<Enter>", 3, 1, "Two"}, {"2D4<Enter>", 3, 1, "Two"},
-        {"2Dx<Enter>", 3, 1, "Two"},     {"2D<Enter>", 3, 1, "Two"},  {"2D-1<Enter>", 3, 1, "Two"},
+        {"2D2<Enter>", 2, 1, "Three"},
+        {"2D3<Enter>", 2, 1, "Two"},
+        {"2D1<Enter>", 2, 0, "Two"},
+        {"3D3<Enter>", 2, 1, "Two"},
+        {"2D0<Enter>", 3, 1, "Two"},
+        {"2D4<Enter>", 3, 1, "Two"},
+        {"2Dx<Enter>", 3, 1, "Two"},
+        {"2D<Enter>", 3, 1, "Two"},
+        {"2D-1<Enter>", 3, 1, "Two"},
         {"2D99999<Enter>", 3, 1, "Two"},
+        // More than a number on the line deletes nothing.
+        {"2D1e309<Enter>", 3, 1, "Two"},
+        {"2D1,5<Enter>", 3, 1, "Two"},
+        {"2D2.5<Enter>", 3, 1, "Two"},
+        {"2D0x2<Enter>", 3, 1, "Two"},
+        {"2D1  <Enter>", 2, 0, "Two"},
     };
     for (const delete_case& c : cases) {
         scripted_run run(keys(c.keys));

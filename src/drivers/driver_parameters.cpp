@@ -3,6 +3,7 @@
 #include "platform/console.hpp"
 #include "support/console_input.hpp"
 #include "support/math_routines.hpp"
+#include "support/showable_value.hpp"
 
 #include <cmath>
 
@@ -14,11 +15,33 @@ constexpr double cm_per_inch = 2.54;
 constexpr double litres_per_cubic_foot = 28.32;
 constexpr double mm_per_inch = 25.4;
 
-// A derived value as the record may hold it: finite, and zero without a sign.
-double stored_q(double value) {
-    if (!std::isfinite(value) || value == 0)
-        return 0;
-    return value;
+// Zero without a sign, as the record shows it.
+double unsigned_zero(double value) {
+    return value == 0 ? 0 : value;
+}
+
+// Reads a number as typed. A line that is no number leaves `value` as it
+// was, without a word; a number too large to show or write back is refused
+// with a message, and the result is then false.
+bool take_number(double& value) {
+    double typed = value;
+    if (!read_double(typed))
+        return true;
+    if (!is_showable(typed)) {
+        message_and_key("The number must lie between -100000000 and 100000000.\n\r");
+        return false;
+    }
+    value = typed;
+    return true;
+}
+
+// False, with a message, for a derived Q too large to show or write back.
+bool derived_q_fits(const char* name, double value) {
+    if (is_showable(value))
+        return true;
+    cprintf("Sorry, that gives a %s too large to store.\n\r", name);
+    any_key();
+    return false;
 }
 
 // A value that may be given in a metric unit by answering zero first.
@@ -26,12 +49,18 @@ void read_with_metric(const char* hint, const char* prompt, const char* metric_p
                       double divisor, double& field) {
     cprintf("%s", hint);
     cprintf("%s", prompt);
-    read_double(field);
-    if (field == 0) {
+    double value = field;
+    if (!take_number(value))
+        return;
+    if (value == 0) {
         cprintf("%s", metric_prompt);
-        read_double(field);
-        field = field / divisor;
+        if (!take_number(value))
+            return;
+        // A unit smaller than the record's: the converted value is smaller
+        // than the typed one, so it can be stored too.
+        value = value / divisor;
     }
+    field = value;
 }
 
 void read_piston_size(driver& d) {
@@ -49,6 +78,17 @@ void read_xmax(driver& d) {
                      "Xmax (mm)? ", mm_per_inch, d.xmax);
 }
 
+// Qes or Qms as typed, and Qts from the two.
+void read_q_and_total(const char* prompt, double driver::*typed_q, driver& d) {
+    cprintf("%s", prompt);
+    driver changed = d;
+    if (!take_number(changed.*typed_q))
+        return;
+    changed.qts = total_q(changed.qes, changed.qms);
+    if (derived_q_fits("Qts", changed.qts))
+        d = changed;
+}
+
 // Qes and Qms from the sensitivity, or from Qes = 1.1 Qts without one.
 void derive_from_qts(driver& d) {
     cprintf("Tuneloft will use the sensitivity calculate the Qes, if you do not know\n\r");
@@ -56,14 +96,22 @@ void derive_from_qts(driver& d) {
     cprintf("the Qts.\n\r");
     cprintf("Sens? ");
     double sens = 0;
-    read_double(sens);
+    if (!take_number(sens))
+        return;
+    double qes = 0;
     if (sens != 0) {
-        d.qes = electrical_q_from_sensitivity(sens, d.fs, d.vas);
+        qes = electrical_q_from_sensitivity(sens, d.fs, d.vas);
     } else {
         cprintf("Assuming Qes 1.1 times the Qts for calculations.\n\r");
-        d.qes = stored_q(d.qts * 1.1);
+        qes = unsigned_zero(d.qts * 1.1);
     }
-    d.qms = mechanical_q(d.qts, d.qes);
+    if (!derived_q_fits("Qes", qes))
+        return;
+    double qms = mechanical_q(d.qts, qes);
+    if (!derived_q_fits("Qms", qms))
+        return;
+    d.qes = qes;
+    d.qms = qms;
 }
 
 void show_change_menu(const driver& d) {
@@ -101,30 +149,26 @@ void change_field(int key, driver& d) {
         read_piston_size(d);
         break;
     case '5':
-        cprintf("Qes? ");
-        read_double(d.qes);
-        d.qts = total_q(d.qes, d.qms);
+        read_q_and_total("Qes? ", &driver::qes, d);
         break;
     case '6':
-        cprintf("Qms? ");
-        read_double(d.qms);
-        d.qts = total_q(d.qes, d.qms);
+        read_q_and_total("Qms? ", &driver::qms, d);
         break;
     case '7':
         cprintf("Qts? ");
-        read_double(d.qts);
+        take_number(d.qts);
         break;
     case '8':
         read_vas(d);
         break;
     case '9':
         cprintf("Fs? ");
-        read_double(d.fs);
+        take_number(d.fs);
         break;
     case 'A':
     case 'a':
         cprintf("DC resistance (Re)? ");
-        read_double(d.re);
+        take_number(d.re);
         break;
     case 'B':
     case 'b':
@@ -143,16 +187,18 @@ void change_field(int key, driver& d) {
 } // namespace
 
 double total_q(double qes, double qms) {
-    return stored_q(qes * qms / (qes + qms));
+    double sum = qes + qms;
+    return sum == 0 ? 0 : unsigned_zero(qes * qms / sum);
 }
 
 double mechanical_q(double qts, double qes) {
-    return stored_q(qts * qes / (qes - qts));
+    double difference = qes - qts;
+    return difference == 0 ? 0 : unsigned_zero(qts * qes / difference);
 }
 
 double electrical_q_from_sensitivity(double sens, double fs, double vas) {
     double eta = std::exp(nat_log(10) * (sens - 112) / 10);
-    return stored_q(std::pow(fs, 3) * 2.7e-8 * vas / eta);
+    return unsigned_zero(std::pow(fs, 3) * 2.7e-8 * vas / eta);
 }
 
 void get_specs(driver& piston) {
@@ -166,26 +212,24 @@ void get_specs(driver& piston) {
     read_piston_size(piston);
     cprintf("If you only have the Qts enter zero now.\n\r");
     cprintf("Qes? ");
-    read_double(piston.qes);
+    take_number(piston.qes);
     bool only_qts = piston.qes == 0;
     if (only_qts) {
         piston.qms = 0;
         cprintf("Qts? ");
-        read_double(piston.qts);
+        take_number(piston.qts);
     } else {
-        cprintf("Qms? ");
-        read_double(piston.qms);
-        piston.qts = total_q(piston.qes, piston.qms);
+        read_q_and_total("Qms? ", &driver::qms, piston);
     }
     read_vas(piston);
     cprintf("Fs? ");
-    read_double(piston.fs);
+    take_number(piston.fs);
     if (only_qts)
         derive_from_qts(piston);
     cprintf("Thermal rating (watts Rms)? ");
     read_int(piston.rms);
     cprintf("DC resistance (Re)? ");
-    read_double(piston.re);
+    take_number(piston.re);
     read_xmax(piston);
 }
 

@@ -14,9 +14,9 @@ void change_driver(driver& d1);
 // Shows all twelve fields in the current window; returns at once.
 void see_driver_specs(driver d1);
 
-// The Q relations. A result that would be a division by zero, or is not a
-// finite number for any other reason, is stored as 0, the value this program
-// uses for a Q that is not known.
+// The Q relations. Where a relation would divide by zero the Q is not known,
+// and the result is 0, the value this program uses for such a Q; otherwise it
+// is as computed, however large, and entry refuses what it cannot store.
 double total_q(double qes, double qms);
 double mechanical_q(double qts, double qes);
 double electrical_q_from_sensitivity(double sens, double fs, double vas);

@@ -20,11 +20,77 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-std::string without_leading_blanks(std::string_view line) {
+std::string_view without_leading_blanks(std::string_view line) {
     std::size_t start = 0;
     while (start < line.size() && is_blank(line[start]))
         ++start;
-    return std::string(line.substr(start));
+    return line.substr(start);
+}
+
+bool only_blanks(std::string_view text) {
+    for (char c : text)
+        if (!is_blank(c))
+            return false;
+    return true;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_sign(char c) {
+    return c == '+' || c == '-';
+}
+
+std::size_t skip_digits(std::string_view text, std::size_t i) {
+    while (i < text.size() && is_digit(text[i]))
+        ++i;
+    return i;
+}
+
+// How many characters of `text` an integer takes: a sign, then digits; 0
+// when it does not start with one.
+std::size_t integer_length(std::string_view text) {
+    std::size_t i = text.empty() || !is_sign(text[0]) ? 0 : 1;
+    std::size_t end = skip_digits(text, i);
+    return end == i ? 0 : end;
+}
+
+// How many characters of `text` a decimal real takes: a sign, digits with at
+// most one point (at least one digit), and an exponent only where digits
+// follow its "e". Only decimal notation counts: the standard conversion
+// would also take hexadecimal reals, infinities and NaNs, none of which is a
+// number a user means here.
+std::size_t decimal_length(std::string_view text) {
+    std::size_t i = text.empty() || !is_sign(text[0]) ? 0 : 1;
+    std::size_t end = skip_digits(text, i);
+    std::size_t digits = end - i;
+    if (end < text.size() && text[end] == '.') {
+        std::size_t fraction_end = skip_digits(text, end + 1);
+        digits += fraction_end - (end + 1);
+        end = fraction_end;
+    }
+    if (digits == 0)
+        return 0;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < text.size() && is_sign(text[exponent]))
+            ++exponent;
+        std::size_t exponent_end = skip_digits(text, exponent);
+        if (exponent_end > exponent)
+            end = exponent_end;
+    }
+    return end;
+}
+
+// The number that makes up the whole line but for blanks around it, or an
+// empty text.
+std::string whole_line_number(std::string_view line, std::size_t (*length_of)(std::string_view)) {
+    std::string_view text = without_leading_blanks(line);
+    std::size_t length = length_of(text);
+    if (length == 0 || !only_blanks(text.substr(length)))
+        return {};
+    return std::string(text.substr(0, length));
 }
 
 // Takes back the last echoed character: back one cell (up a line when the
@@ -50,25 +116,24 @@ bool is_text_key(int key) {
 } // namespace
 
 std::optional<double> convert_double(std::string_view line) {
-    std::string text = without_leading_blanks(line);
+    std::string text = whole_line_number(line, decimal_length);
     if (text.empty())
         return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(value))
+    // An underflow gives the nearest representable value, as formatted
+    // input does; only an overflow is refused.
+    double value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value))
         return std::nullopt;
     return value;
 }
 
 std::optional<std::int16_t> convert_int16(std::string_view line) {
-    std::string text = without_leading_blanks(line);
+    std::string text = whole_line_number(line, integer_length);
     if (text.empty())
         return std::nullopt;
-    char* end = nullptr;
     errno = 0;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || value < -32768 || value > 32767)
+    long value = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < -32768 || value > 32767)
         return std::nullopt;
     return static_cast<std::int16_t>(value);
 }

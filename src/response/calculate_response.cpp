@@ -30,16 +30,19 @@ struct response_model {
     double e1 = 0; // voltage applied at this frequency
 };
 
-response_model m;
+response_model model;
 
 constexpr int lowest_frequency = 10;
 constexpr int highest_frequency = 200;
 constexpr double closed_box_tuning_ratio = 0.0001;
 
-void set_up(const box& t) {
-    m.base = t.design_type != box_type::single ? 30 : 0;
+void show_wait_line() {
     clrscr();
     cprintf("Please wait while calculating response curve.");
+}
+
+void set_up(response_model& m, const box& t) {
+    m.base = t.design_type != box_type::single ? 30 : 0;
     m.e = std::sqrt(t.amp_rms * t.s.re);
     m.k = std::sqrt(std::pow(t.s.fs, 3.0) * t.vas / t.s.qes / t.s.re) / 753.0;
     m.k1 = (std::sqrt(t.vas / t.s.fs / t.s.qes / t.s.re) * 0.3535) / std::pow(t.s.size, 2.0);
@@ -55,7 +58,7 @@ void set_up(const box& t) {
 }
 
 // The magnitude of s^4 / (s^4 + a1 s^3 + a2 s^2 + a3 s + 1) at s = j f.
-void transfer_magnitude() {
+void transfer_magnitude(response_model& m) {
     m.f = m.frequency / m.f1;
     m.f2 = std::pow(m.f, 2);
     m.f4 = std::pow(m.f, 4);
@@ -65,14 +68,14 @@ void transfer_magnitude() {
 
 // The drive voltage: the amplifier's, unless that would move the cone beyond
 // xmax.
-void limited_voltage(const box& t) {
+void limited_voltage(response_model& m, const box& t) {
     m.y1 = std::sqrt(std::pow(m.f2 / m.h - 1, 2) + std::pow(m.f / t.qloss, 2) / m.h) * m.y / m.f4;
     m.e1 = t.s.xmax / m.k1 / m.y1 / 39.37;
     if (!(m.e > m.e1))
         m.e1 = m.e;
 }
 
-void store_power_limited(box& t, int i) {
+void store_power_limited(const response_model& m, box& t, int i) {
     t.maxpower[i] = to_int16(std::pow(m.e1, 2.0) / t.s.re);
     t.maxresponse[i] = to_int16(200 * std::log10(m.k * m.y * m.e1 * 50000.0) + m.base);
 }
@@ -80,7 +83,7 @@ void store_power_limited(box& t, int i) {
 // Whole decibels per octave below f3. Where the octave below f3 is not all
 // on the grid (a cut-off of 11 to 18 Hz), the fall down to 10 Hz is scaled
 // to a full octave; where f3 itself is off the grid, 0.
-double slope_below(const box& t) {
+double slope_below(response_model& m, const box& t) {
     m.cutoff = to_int16(t.f3 - lowest_frequency);
     m.halfcutoff = to_int16(t.f3 / 2 - lowest_frequency);
     if (m.cutoff < 1 || m.cutoff >= curve_points)
@@ -96,27 +99,42 @@ double slope_below(const box& t) {
 } // namespace
 
 void calculate_response(box& t) {
-    set_up(t);
+    response_model& m = model;
+    show_wait_line();
+    set_up(m, t);
     for (m.frequency = lowest_frequency; m.frequency <= highest_frequency; ++m.frequency) {
         int i = m.frequency - lowest_frequency;
-        transfer_magnitude();
-        limited_voltage(t);
+        transfer_magnitude(m);
+        limited_voltage(m, t);
         t.response[i] = to_int16(200 * std::log10(m.y));
         if (t.response[i] < -30)
             t.f3 = m.frequency;
-        store_power_limited(t, i);
+        store_power_limited(m, t, i);
     }
     clear_non_finite_values(t);
-    t.slope = slope_below(t);
+    t.slope = slope_below(m, t);
 }
 
 void calculate_response_power(box& t) {
-    set_up(t);
+    response_model& m = model;
+    show_wait_line();
+    set_up(m, t);
     for (m.frequency = lowest_frequency; m.frequency <= highest_frequency; ++m.frequency) {
-        transfer_magnitude();
-        limited_voltage(t);
-        store_power_limited(t, m.frequency - lowest_frequency);
+        transfer_magnitude(m);
+        limited_voltage(m, t);
+        store_power_limited(m, t, m.frequency - lowest_frequency);
     }
+}
+
+bool response_is_finite(const box& t) {
+    response_model m;
+    set_up(m, t);
+    for (m.frequency = lowest_frequency; m.frequency <= highest_frequency; ++m.frequency) {
+        transfer_magnitude(m);
+        if (!std::isfinite(m.y))
+            return false;
+    }
+    return true;
 }
 
 } // namespace tuneloft

@@ -4,6 +4,7 @@
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
 #include "support/int16_conversion.hpp"
+#include "support/showable_value.hpp"
 #include "workbench/amplifier_load.hpp"
 #include "workbench/workspace.hpp"
 
@@ -60,12 +61,22 @@ void change_qloss() {
         message_and_key("The Q loss must be a number.\n\r");
         return;
     }
-    if (temp_qloss >= 3.0) {
-        t.qloss = temp_qloss;
-        calculate_response(t);
-    } else {
+    if (!(temp_qloss >= 3.0)) {
         message_and_key("Accuracy is lost for Qloss less than three.\n\r");
+        return;
     }
+    if (!is_showable(temp_qloss)) {
+        message_and_key("The Q loss must be less than 100000000.\n\r");
+        return;
+    }
+    box changed = t;
+    changed.qloss = temp_qloss;
+    if (response_lost(t, changed)) {
+        message_and_key("Sorry, that Q loss gives a response that cannot be computed.\n\r");
+        return;
+    }
+    t.qloss = temp_qloss;
+    calculate_response(t);
 }
 
 } // namespace tuneloft
