@@ -62,7 +62,7 @@ void BM_SafeRewriteOfFullDriverFile(benchmark::State& state) {
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
     for (auto _ : state)
-        benchmark::DoNotOptimize(replace_file_content(file.c_str(), text));
+        benchmark::DoNotOptimize(replace_file_content(file.c_str(), text, text));
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_SafeRewriteOfFullDriverFile)->Unit(benchmark::kMillisecond);

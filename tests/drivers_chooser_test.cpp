@@ -265,14 +265,16 @@ TEST(DriverChooser, AFileWithoutACompleteRecordSaysSoAndChoosesNothing) {
 }
 
 TEST(DriverChooser, OnlyARegularFileIsADataFile) {
-    for (const char* name : {"..", "/dev/zero"}) {
+    const std::pair<const char*, const char*> names[] = {{"..", "a directory"},
+                                                         {"/dev/zero", "a device"}};
+    for (const auto& [name, kind] : names) {
         testing::working_directory dir;
         scripted_run run(keys(std::string(name) + "<Enter>x"));
         int result = -99;
         EXPECT_TRUE(run.run([&] { result = select_driver(); }));
         EXPECT_EQ(result, -1);
         EXPECT_EQ(run.row(3),
-                  std::string("Sorry, ") + name + " could not be read (not a regular file).");
+                  std::string("Sorry, ") + name + " is " + kind + ", not a driver file.");
     }
 }
 

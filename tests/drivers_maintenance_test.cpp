@@ -15,6 +15,8 @@ namespace tuneloft {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::entered_record;
+using testing::entry_keys;
 using testing::keys;
 using testing::named_record;
 using testing::numbered_driver;
@@ -24,16 +26,6 @@ using testing::write_bytes;
 
 std::string record_of(int n) {
     return driver_record_text(numbered_driver(n));
-}
-
-// The keys of a whole driver entry with the given manufacturer.
-std::string entry_keys(const std::string& brand) {
-    return brand + "<Enter>Z1<Enter>new one<Enter>8<Enter>0.35<Enter>4.2<Enter>2.5<Enter>"
-                   "25<Enter>100<Enter>6.2<Enter>0.25<Enter>";
-}
-
-std::string entered_record(const std::string& brand) {
-    return brand + "@Z1@new one@\r\n0.350 4.200 0.323 2.500 25.000\r\n0.250 6.200 8.000 100\r\n";
 }
 
 bool run_operation(scripted_run& run, void (*operation)(), const std::string& typed) {
@@ -89,15 +81,26 @@ TEST(DriverEditor, AddAppendsTheEnteredDriverToTheFile) {
     EXPECT_EQ(read_bytes("speaker.dat"), before + entered_record("Acme"));
 }
 
-TEST(DriverEditor, AddCreatesAMissingFileAndTheNameBecomesTheDefault) {
+TEST(DriverEditor, AddCreatesAMissingFileSaysSoAndTheNameBecomesTheDefault) {
     testing::working_directory dir;
     scripted_run run("");
-    EXPECT_TRUE(run_operation(run, add_driver, "new.dat<Enter>" + entry_keys("Acme") + "Y"));
+    EXPECT_TRUE(run_operation(run, add_driver, "new.dat<Enter>x" + entry_keys("Acme") + "Y"));
     EXPECT_EQ(read_bytes("new.dat"), entered_record("Acme"));
     EXPECT_STREQ(driver_list().data_filename, "new.dat");
-    EXPECT_EQ(run.row_of("No data file found"), 0);
     EXPECT_TRUE(run_operation(run, add_driver, "<Enter>" + entry_keys("Bolt") + "Y"));
     EXPECT_EQ(read_bytes("new.dat"), entered_record("Acme") + entered_record("Bolt"));
+
+    // The message and its key come before the entry, only when the file is
+    // new.
+    scripted_run created(keys("other.dat<Enter>"));
+    EXPECT_FALSE(created.run(add_driver));
+    EXPECT_EQ(created.row(3), "No data file found. New one being created.");
+    EXPECT_EQ(created.row(4), "Hit any key to continue.");
+    EXPECT_EQ(read_bytes("other.dat"), "");
+    scripted_run existing(keys("other.dat<Enter>"));
+    EXPECT_FALSE(existing.run(add_driver));
+    EXPECT_NE(existing.row_of("Manufacturer?"), 0);
+    EXPECT_EQ(existing.row_of("No data file found"), 0);
 }
 
 TEST(DriverEditor, AddWithNShowsTheChangeMenuOnceAndAppendsTheChangedDriver) {
@@ -114,9 +117,8 @@ TEST(DriverEditor, AddToADirectoryWritesNothingAndSaysWhy) {
     fs::create_directory("folder");
     scripted_run run("");
     EXPECT_TRUE(run_operation(run, add_driver, "folder<Enter>x"));
-    EXPECT_EQ(run.row(3), "No data file found. New one being created.");
-    EXPECT_EQ(run.row(4), "Sorry, folder cannot be written (Is a directory).");
-    EXPECT_EQ(run.row(5), "Hit any key to continue.");
+    EXPECT_EQ(run.row(3), "Sorry, folder is a directory, not a driver file.");
+    EXPECT_EQ(run.row(4), "Hit any key to continue.");
     EXPECT_TRUE(fs::is_directory("folder"));
 }
 
@@ -143,10 +145,10 @@ TEST(DriverEditor, UpdateThatChangesNothingStillRewritesTheFileInItsOwnForm) {
     EXPECT_TRUE(run_operation(run, update_driver, "<Enter><Enter>y<Enter>"));
     EXPECT_EQ(read_bytes("speaker.dat"), canonical);
     // A hand-written file comes back in the system's form, its truncated last
-    // record dropped.
+    // record carried over as it stood.
     write_bytes("hand.dat", "A@B@C@\n1 2  3 4 5\n6 7 8 9\nX@Y@Z@\n");
     EXPECT_TRUE(run_operation(run, update_driver, "hand.dat<Enter><Enter>y<Enter>"));
-    EXPECT_EQ(read_bytes("hand.dat"), named_record("A", "B", "C"));
+    EXPECT_EQ(read_bytes("hand.dat"), named_record("A", "B", "C") + "X@Y@Z@\n");
 }
 
 TEST(DriverEditor, EscOrAMissingFileWritesNothing) {
@@ -216,14 +218,6 @@ TEST(DriverEditor, SortOrdersByBrandBytesAndKeepsTheOrderOfEqualBrands) {
     EXPECT_TRUE(run_operation(run, sort_drivers, "<Enter>"));
     EXPECT_EQ(read_bytes("speaker.dat"), named_record("A", "y") + named_record("A", "b") +
                                              named_record("B", "z") + named_record("B", "a"));
-}
-
-TEST(DriverEditor, SortingAFileWithoutACompleteRecordLeavesItEmpty) {
-    testing::working_directory dir;
-    write_bytes("speaker.dat", "A@B@C@\r\n1 2 3 4 5\r\n");
-    scripted_run run("");
-    EXPECT_TRUE(run_operation(run, sort_drivers, "<Enter>"));
-    EXPECT_EQ(read_bytes("speaker.dat"), "");
 }
 
 TEST(DriverEditor, SortsPromptNamesTheCurrentDataFile) {

@@ -2,6 +2,7 @@
 // byte streams without a crash (the sanitizer build checks for undefined
 // behaviour on the way) and end cleanly when the input ends.
 #include "drivers/maintenance.hpp"
+#include "drivers/safe_file.hpp"
 #include "platform/console_state.hpp"
 #include "platform/surface.hpp"
 #include "support/driver_files.hpp"
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
 
 namespace tuneloft {
 namespace {
@@ -47,17 +50,30 @@ std::string without_slashes(std::string bytes) {
 }
 
 // A directory holding a copy of the sample driver file, current while the
-// session runs; afterwards every file in it must still be a valid driver
-// file, and no temporary file of a rewrite may be left.
+// session runs, and the temporary file of a rewrite of it that was killed
+// long ago. Afterwards every file in it must still be a valid driver file,
+// no temporary file of the session's rewrites may be left, and the killed
+// one must be gone once the sample file has been replaced by a rewrite.
 class driver_file_session {
   public:
     driver_file_session() {
         std::filesystem::copy_file(TUNELOFT_SAMPLE_DATA, dir_.path() / "speaker.dat");
+        testing::write_bytes(dir_.path() / killed_rewrite(), "part of a rewrite");
+        std::filesystem::last_write_time(dir_.path() / killed_rewrite(),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::minutes(10));
+        sample_inode_ = inode_of(dir_.path() / "speaker.dat");
     }
     void expect_valid_files(int session) const {
-        EXPECT_TRUE(std::filesystem::exists(dir_.path() / "speaker.dat")) << session;
+        std::filesystem::path sample = dir_.path() / "speaker.dat";
+        EXPECT_TRUE(std::filesystem::exists(sample)) << session;
+        bool replaced = std::filesystem::exists(sample) && inode_of(sample) != sample_inode_;
         for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
             std::string name = entry.path().filename().string();
+            if (name == killed_rewrite()) {
+                EXPECT_FALSE(replaced) << session << ": the killed rewrite's file is left";
+                continue;
+            }
             EXPECT_NE(name.rfind(".tuneloft-", 0), 0u) << session << ": a temporary file is left";
             if (entry.is_regular_file()) {
                 EXPECT_EQ(testing::driver_file_problem(testing::read_bytes(entry.path())), "")
@@ -67,7 +83,15 @@ class driver_file_session {
     }
 
   private:
+    static std::string killed_rewrite() { return temporary_file_prefix("speaker.dat") + "Killed"; }
+    static ino_t inode_of(const std::filesystem::path& p) {
+        struct stat status {};
+        ::stat(p.c_str(), &status);
+        return status.st_ino;
+    }
+
     testing::working_directory dir_;
+    ino_t sample_inode_ = 0;
 };
 
 TEST(RandomKeys, TheProgramSurvivesAnyKeysAndEndsWhenTheyRunOut) {

@@ -109,11 +109,20 @@ bool load_for_choosing() {
     cprintf("Please enter the filename to read from (Default is %s).\n\r", s.data_filename);
     char answer[filename_size];
     readstring(answer, filename_size);
-    const char* filename = take_filename(answer);
+    return load_drivers_or_say_why(take_filename(answer));
+}
+
+} // namespace
+
+bool load_drivers_or_say_why(const char* filename) {
     std::string reason;
     switch (load_driver_file(filename, reason)) {
     case load_outcome::not_opened:
         cprintf("Sorry, file not found.\n\r");
+        any_key();
+        return false;
+    case load_outcome::not_a_file:
+        cprintf("Sorry, %s is %s, not a driver file.\n\r", filename, reason.c_str());
         any_key();
         return false;
     case load_outcome::not_read:
@@ -123,15 +132,13 @@ bool load_for_choosing() {
     case load_outcome::loaded:
         break;
     }
-    if (s.data_items < 0) {
+    if (driver_list().data_items < 0) {
         cprintf("Sorry, %s holds no drivers.\n\r", filename);
         any_key();
         return false;
     }
     return true;
 }
-
-} // namespace
 
 void select_screen() {
     driver_list_state& s = driver_list();

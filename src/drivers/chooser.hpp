@@ -12,6 +12,10 @@ namespace tuneloft {
 // of the accepted driver, or -1 when the file cannot be read, holds no
 // driver, or the user cancels with Esc.
 int select_driver();
+// Loads a data file into the driver list for choosing or rewriting from it;
+// false, after a line that says why and a key, when it cannot be read or
+// holds no driver.
+bool load_drivers_or_say_why(const char* filename);
 // Redraws the list window from the selection.
 void select_screen();
 // The chosen driver into new_d and 1, or 0 with new_d untouched.

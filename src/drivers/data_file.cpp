@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace tuneloft {
 
@@ -13,17 +14,34 @@ namespace {
 
 constexpr int end_of_file_mark = 26; // Ctrl-Z
 
+// The bytes a record is read from: an open file, or a file's content in
+// memory (where the position is an offset the caller can keep).
+struct file_source {
+    std::FILE* in;
+    int get() { return std::getc(in); }
+    void put_back(int c) { std::ungetc(c, in); }
+};
+
+struct memory_source {
+    std::string_view bytes;
+    std::size_t position = 0;
+    int get() {
+        return position < bytes.size() ? static_cast<unsigned char>(bytes[position++]) : EOF;
+    }
+    void put_back(int) { --position; }
+};
+
 // One line without its line feed and carriage returns; false when the file
 // has ended before anything of a line could be read.
-bool read_line(std::FILE* in, std::string& line) {
+template <typename Source> bool read_line(Source& in, std::string& line) {
     line.clear();
     bool read_any = false;
     for (;;) {
-        int c = std::getc(in);
+        int c = in.get();
         if (c == EOF)
             return read_any;
         if (c == end_of_file_mark) {
-            std::ungetc(c, in);
+            in.put_back(c);
             return read_any;
         }
         read_any = true;
@@ -119,21 +137,63 @@ __attribute__((format(printf, 2, 3))) void append_formatted(std::string& out, co
     va_end(args);
 }
 
-} // namespace
-
-int read_driver_record(std::FILE* in_ptr, driver& new_d) {
+template <typename Source> int read_record(Source& in, driver& new_d) {
     new_d = driver{};
     std::string line;
-    if (!read_line(in_ptr, line))
+    if (!read_line(in, line))
         return no_more_records;
     get_strings(line.c_str(), new_d);
-    if (!read_line(in_ptr, line))
+    if (!read_line(in, line))
         return record_truncated;
     parse_second_line(line.c_str(), new_d);
-    if (!read_line(in_ptr, line))
+    if (!read_line(in, line))
         return record_truncated;
     parse_third_line(line.c_str(), new_d);
     return record_complete;
+}
+
+// Bytes no line of a text file holds: the control characters but tab,
+// carriage return and line feed. A record with one of them is binary data,
+// or a number line cut short by a NUL, and is not taken as a driver.
+bool is_text(std::string_view record) {
+    for (char c : record) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    }
+    return true;
+}
+
+// Every driver record has an "@" on its first line. A record without one is
+// no driver: another kind of text file, or the records of a file that lost
+// a line somewhere before, shifted by it.
+bool first_line_has_separator(std::string_view record) {
+    std::size_t line_end = record.find('\n');
+    return record.substr(0, line_end).find('@') != std::string_view::npos;
+}
+
+} // namespace
+
+int read_driver_record(std::FILE* in_ptr, driver& new_d) {
+    file_source in{in_ptr};
+    return read_record(in, new_d);
+}
+
+driver_records read_driver_records(std::string_view bytes, std::size_t limit) {
+    driver_records result;
+    memory_source in{bytes};
+    while (result.drivers.size() < limit) {
+        std::size_t start = in.position;
+        driver d;
+        if (read_record(in, d) != record_complete)
+            break;
+        std::string_view record = bytes.substr(start, in.position - start);
+        if (!is_text(record) || !first_line_has_separator(record))
+            break;
+        result.drivers.push_back(d);
+        result.end = in.position;
+    }
+    return result;
 }
 
 void get_strings(const char* line, driver& new_d) {

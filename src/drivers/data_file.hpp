@@ -4,8 +4,11 @@
 
 #include "workbench/records.hpp"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tuneloft {
 
@@ -21,6 +24,18 @@ inline constexpr int record_truncated = 2;
 // whole however long it is. A read error counts as the end of the file; the
 // caller tells them apart with ferror.
 int read_driver_record(std::FILE* in_ptr, driver& new_d);
+
+// The driver records a file's content begins with, as the driver list takes
+// them: complete records, each a text with an "@" on its first line, at most
+// `limit` of them. `end` is the offset just after the last one; what follows
+// it (a truncated record, a Ctrl-Z and what lies beyond, a record that is no
+// driver, records beyond the limit) is not taken, and a rewrite of the file
+// carries it over as it stands.
+struct driver_records {
+    std::vector<driver> drivers;
+    std::size_t end = 0;
+};
+driver_records read_driver_records(std::string_view bytes, std::size_t limit);
 
 // Splits a first line at its "@" characters into brand, model and name, each
 // cut to its field; texts missing from a line with fewer than three "@" are

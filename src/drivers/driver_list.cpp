@@ -1,30 +1,12 @@
 #include "drivers/driver_list.hpp"
 
 #include "drivers/data_file.hpp"
+#include "drivers/safe_file.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <sys/stat.h>
 
 namespace tuneloft {
-
-namespace {
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using input_file = std::unique_ptr<std::FILE, file_closer>;
-
-bool read_rest(std::FILE* in, std::string& rest) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        rest.append(buffer, n);
-    return std::ferror(in) == 0;
-}
-
-} // namespace
 
 driver_list_state& driver_list() {
     static driver_list_state state;
@@ -36,34 +18,67 @@ void reset_driver_list() {
 }
 
 load_outcome load_driver_file(const char* filename, std::string& reason) {
-    input_file in(std::fopen(filename, "r"));
-    if (!in)
+    file_content file = read_whole_file(filename);
+    switch (file.result) {
+    case file_content::outcome::missing:
+    case file_content::outcome::not_opened:
         return load_outcome::not_opened;
-    // Only a regular file: a directory reads nothing, and a device such as
-    // /dev/zero would be one endless line.
-    struct stat file_status;
-    if (::fstat(::fileno(in.get()), &file_status) != 0 || !S_ISREG(file_status.st_mode)) {
-        reason = "not a regular file";
+    case file_content::outcome::not_a_file:
+        reason = kind_text(file.kind);
+        return load_outcome::not_a_file;
+    case file_content::outcome::not_read:
+        reason = file.reason;
         return load_outcome::not_read;
+    case file_content::outcome::read:
+        break;
     }
-    // Read into a copy first, so that a read error leaves the list alone.
-    auto loaded = std::make_unique<driver_list_state>();
-    int count = 0;
-    while (count < max_drivers &&
-           read_driver_record(in.get(), loaded->list[count]) == record_complete)
-        ++count;
-    bool read_ok = std::ferror(in.get()) == 0;
-    if (read_ok && count == max_drivers)
-        read_ok = read_rest(in.get(), loaded->beyond_list);
-    if (!read_ok) {
-        reason = std::strerror(errno);
-        return load_outcome::not_read;
-    }
+    driver_records records = read_driver_records(file.bytes, max_drivers);
     driver_list_state& state = driver_list();
-    std::memcpy(state.list, loaded->list, sizeof(driver) * static_cast<std::size_t>(count));
-    state.data_items = static_cast<std::int16_t>(count - 1);
-    state.beyond_list = std::move(loaded->beyond_list);
+    std::copy(records.drivers.begin(), records.drivers.end(), state.list);
+    state.data_items = static_cast<std::int16_t>(static_cast<int>(records.drivers.size()) - 1);
+    state.loaded_bytes = std::move(file.bytes);
+    state.loaded_end = records.end;
     return load_outcome::loaded;
+}
+
+std::string list_content(int left_out) {
+    const driver_list_state& s = driver_list();
+    std::string content;
+    for (int i = 0; i <= s.data_items; ++i)
+        if (i != left_out)
+            content += driver_record_text(s.list[i]);
+    content.append(s.loaded_bytes, s.loaded_end);
+    return content;
+}
+
+namespace {
+
+// Only a strictly greater brand moves, so drivers of one brand keep their
+// order; bytes compare unsigned, a text that begins another sorts first.
+bool brand_after(const driver& a, const driver& b) {
+    return std::strncmp(a.brand, b.brand, sizeof a.brand) > 0;
+}
+
+} // namespace
+
+void sort_by_brand(driver_list_state& s) {
+    int bound = s.data_items;
+    while (bound > 0) {
+        int last_exchange = 0;
+        for (int i = 0; i < bound; ++i) {
+            if (brand_after(s.list[i], s.list[i + 1])) {
+                swap(s.list[i], s.list[i + 1]);
+                last_exchange = i;
+            }
+        }
+        bound = last_exchange;
+    }
+}
+
+void swap(driver& d1, driver& d2) {
+    driver temp = d1;
+    d1 = d2;
+    d2 = temp;
 }
 
 const char* take_filename(const char* answer) {

@@ -4,6 +4,7 @@
 
 #include "workbench/records.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,21 +19,35 @@ struct driver_list_state {
     std::int16_t select = 0;      // the highlighted driver while the chooser runs
     std::int16_t select_hold = 0; // the last accepted choice
     char data_filename[filename_size] = "speaker.dat";
-    // The bytes of the file after its 200th record, as they stood, so that a
-    // rewrite from the list carries them over instead of dropping them.
-    std::string beyond_list;
+    // The file as it was loaded, and where its loaded records end: a rewrite
+    // from the list writes only while the file still holds these bytes, and
+    // carries over what follows the loaded records (records after the 200th,
+    // a truncated record, what lies after a Ctrl-Z) as it stood.
+    std::string loaded_bytes;
+    std::size_t loaded_end = 0;
 };
 
 driver_list_state& driver_list();
 // The state at program start.
 void reset_driver_list();
 
-enum class load_outcome { loaded, not_opened, not_read };
+enum class load_outcome { loaded, not_opened, not_a_file, not_read };
 
 // Loads at most 200 complete records of `filename` into the list and sets
-// data_items. On not_opened and not_read the list is as it was, and `reason`
-// says why for not_read.
+// data_items. On the other outcomes the list is as it was, and `reason`
+// says why: what the name stands for (not_a_file), or the error (not_read).
 load_outcome load_driver_file(const char* filename, std::string& reason);
+
+// The new content of the loaded file: the list without the entry
+// `left_out` (-1 for none), then what followed the loaded records.
+std::string list_content(int left_out);
+
+// Sorts the loaded drivers by brand, a bubble sort that remembers its last
+// exchange: byte by byte as unsigned codes, a brand that begins another
+// first, drivers of one brand in their file order.
+void sort_by_brand(driver_list_state& s);
+// Exchanges two records whole.
+void swap(driver& d1, driver& d2);
 
 // Takes a typed file name: an empty answer keeps the current data file, any
 // other becomes it. Returns the name to use.

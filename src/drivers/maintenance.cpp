@@ -8,55 +8,88 @@
 #include "platform/console.hpp"
 #include "support/console_input.hpp"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
 namespace tuneloft {
 
 namespace {
 
-// The new content of the current data file: the list without the entry
-// `left_out` (-1 for none), then the part of the file beyond the list as it
-// stood.
-std::string list_content(int left_out) {
-    const driver_list_state& s = driver_list();
-    std::string content;
-    for (int i = 0; i <= s.data_items; ++i)
-        if (i != left_out)
-            content += driver_record_text(s.list[i]);
-    content += s.beyond_list;
-    return content;
-}
-
-void rewrite_from_list(const char* filename, int left_out) {
-    std::string reason = replace_file_content(filename, list_content(left_out));
-    if (reason.empty())
-        return;
+void start_message_line() {
     if (wherex() != 1)
         cprintf("\n\r");
-    cprintf("Sorry, %s was not rewritten (%s); it is unchanged.\n\r", filename, reason.c_str());
+}
+
+// Rewrites the loaded file from the list, unless another program changed
+// the file since it was loaded: its changes are never overwritten.
+void rewrite_from_list(const char* filename, int left_out) {
+    const driver_list_state& s = driver_list();
+    change_result written = replace_file_content(filename, s.loaded_bytes, list_content(left_out));
+    if (written.ok())
+        return;
+    start_message_line();
+    if (written.result == change_result::outcome::changed_meanwhile)
+        cprintf("Sorry, %s changed since it was read; nothing was written.\n\r", filename);
+    else
+        cprintf("Sorry, %s was not rewritten (%s); it is unchanged.\n\r", filename,
+                written.reason.c_str());
     any_key();
 }
 
-// Only a strictly greater brand moves, so drivers of one brand keep their
-// order; bytes compare unsigned, a text that begins another sorts first.
-bool brand_after(const driver& a, const driver& b) {
-    return std::strncmp(a.brand, b.brand, sizeof a.brand) > 0;
+// Where a new record goes: after the last complete record of the file, so
+// that it reads back. That is the end of the file, on a line of its own,
+// unless something follows the records (a truncated record, a Ctrl-Z and
+// what lies after it): then the record goes before it, and the file is
+// rewritten with what followed carried over.
+file_change addition_to(std::string_view current, const std::string& record) {
+    std::size_t end = read_driver_records(current, SIZE_MAX).end;
+    std::string before(current.substr(0, end));
+    if (!before.empty() && before.back() != '\n')
+        before += "\r\n";
+    if (end == current.size()) {
+        std::string appended = before.substr(end) + record;
+        return {file_change::way::append, appended};
+    }
+    return {file_change::way::replace, before + record + std::string(current.substr(end))};
 }
 
-void sort_list() {
-    driver_list_state& s = driver_list();
-    int bound = s.data_items;
-    while (bound > 0) {
-        int last_exchange = 0;
-        for (int i = 0; i < bound; ++i) {
-            if (brand_after(s.list[i], s.list[i + 1])) {
-                swap(s.list[i], s.list[i + 1]);
-                last_exchange = i;
-            }
+// Makes sure the named file can take a new driver before it is typed in:
+// a missing file is created, a file that cannot be written, and a name that
+// stands for no file, are refused.
+bool ready_for_addition(const char* filename) {
+    file_status status = status_of(filename);
+    std::string reason;
+    switch (status.kind) {
+    case file_kind::missing:
+        reason = create_new_file(filename);
+        if (reason.empty()) {
+            cprintf("No data file found. New one being created.\n\r");
+            any_key();
+            return true;
         }
-        bound = last_exchange;
+        break;
+    case file_kind::regular:
+        if (::faccessat(AT_FDCWD, filename, W_OK, AT_EACCESS) == 0)
+            return true;
+        reason = std::strerror(errno);
+        break;
+    case file_kind::unknown:
+        reason = status.reason;
+        break;
+    default:
+        cprintf("Sorry, %s is %s, not a driver file.\n\r", filename, kind_text(status.kind));
+        any_key();
+        return false;
     }
+    cprintf("Sorry, %s cannot be written (%s).\n\r", filename, reason.c_str());
+    any_key();
+    return false;
 }
 
 void show_editor_menu() {
@@ -107,19 +140,8 @@ void add_driver() {
     char answer[filename_size];
     readstring(answer, filename_size);
     std::string filename = take_filename(answer);
-    appending_file file;
-    if (!file.open_for_append(filename.c_str())) {
-        std::string reason = file.failure();
-        cprintf("No data file found. New one being created.\n\r");
-        // Only a missing file is created: one that could not be opened for
-        // appending is never emptied.
-        if (!file.create_new(filename.c_str())) {
-            cprintf("Sorry, %s cannot be written (%s).\n\r", filename.c_str(), reason.c_str());
-            any_key();
-            return;
-        }
-        any_key();
-    }
+    if (!ready_for_addition(filename.c_str()))
+        return;
     driver new_d{};
     get_specs(new_d);
     see_driver_specs(new_d);
@@ -127,9 +149,13 @@ void add_driver() {
     int key = menu_getche();
     if (key == 'N' || key == 'n')
         change_driver(new_d);
-    if (!file.append_and_close(driver_record_text(new_d))) {
-        cprintf("Sorry, the driver was not added (%s); %s is unchanged.\n\r",
-                file.failure().c_str(), filename.c_str());
+    std::string record = driver_record_text(new_d);
+    change_result added = change_file(filename.c_str(), [&](std::string_view current) {
+        return std::optional<file_change>(addition_to(current, record));
+    });
+    if (!added.ok()) {
+        cprintf("Sorry, the driver was not added (%s); %s is unchanged.\n\r", added.reason.c_str(),
+                filename.c_str());
         any_key();
     }
 }
@@ -157,29 +183,12 @@ void sort_drivers() {
     char answer[filename_size];
     readstring(answer, filename_size);
     std::string filename = take_filename(answer);
-    std::string reason;
-    switch (load_driver_file(filename.c_str(), reason)) {
-    case load_outcome::not_opened:
-        cprintf("Sorry, file not found.\n\r");
-        any_key();
+    if (!load_drivers_or_say_why(filename.c_str()))
         return;
-    case load_outcome::not_read:
-        cprintf("Sorry, %s could not be read (%s).\n\r", filename.c_str(), reason.c_str());
-        any_key();
-        return;
-    case load_outcome::loaded:
-        break;
-    }
     clrscr();
     cprintf("Please wait while sorting drivers.");
-    sort_list();
+    sort_by_brand(s);
     rewrite_from_list(filename.c_str(), -1);
-}
-
-void swap(driver& d1, driver& d2) {
-    driver temp = d1;
-    d1 = d2;
-    d2 = temp;
 }
 
 } // namespace tuneloft

@@ -2,6 +2,7 @@
 // data file.
 #pragma once
 
+#include "drivers/driver_list.hpp"
 #include "workbench/records.hpp"
 
 namespace tuneloft {
@@ -16,7 +17,5 @@ void update_driver();
 void delete_driver();
 // Loads a file, sorts it by brand and rewrites it.
 void sort_drivers();
-// Exchanges two records whole.
-void swap(driver& d1, driver& d2);
 
 } // namespace tuneloft

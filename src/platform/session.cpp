@@ -126,6 +126,10 @@ int run_script_session(int argc, char** argv, program_entry program) {
 }
 
 int run_session(int argc, char** argv, program_entry program) {
+    // A file-size limit then makes a write fail with an error, which every
+    // writer of the data file checks and undoes, instead of killing the
+    // program with part of a record written.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::optional<display_kind> display = display_setting(window_support);
     if (!display) {
         std::fprintf(stderr,

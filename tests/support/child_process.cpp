@@ -15,7 +15,9 @@ child_result run_child(const std::string& program, const std::vector<std::string
     child_result result;
     int to_child[2];
     int from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0)
+    // Close-on-exec, so that children started at the same time from several
+    // threads do not hold each other's pipes open.
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
         return result;
     pid_t pid = fork();
     if (pid < 0)

@@ -1,6 +1,7 @@
 #include "support/driver_files.hpp"
 
 #include "drivers/data_file.hpp"
+#include "drivers/maintenance.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +117,21 @@ std::vector<driver> read_all_records(const std::string& bytes) {
     std::fclose(in);
     return records;
 }
+
+std::string entry_keys(const std::string& brand) {
+    return brand + "<Enter>Z1<Enter>new one<Enter>8<Enter>0.35<Enter>4.2<Enter>2.5<Enter>"
+                   "25<Enter>100<Enter>6.2<Enter>0.25<Enter>";
+}
+
+std::string entered_record(const std::string& brand) {
+    return brand + "@Z1@new one@\r\n0.350 4.200 0.323 2.500 25.000\r\n0.250 6.200 8.000 100\r\n";
+}
+
+const rewrite_case rewrite_operations[3] = {
+    {"update", update_driver, "<Enter><Down><Enter>y65<Enter><Enter>"},
+    {"delete", delete_driver, "<Enter><Down><Enter>y"},
+    {"sort", sort_drivers, "<Enter>"},
+};
 
 std::string driver_file_problem(const std::string& bytes) {
     std::string rewritten;
