@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is missing, checks the formatting, builds Tuneloft twice
 # (optimised, and with the address and undefined-behaviour sanitizers), runs
-# every test in both and fuzzes the driver file reader for a minute.
+# every test in both and fuzzes the driver file reader and rewrite for a
+# minute each.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-dependencies.sh --tests
@@ -31,18 +32,24 @@ for preset in release sanitize; do
         exit "$status"
     fi
 done
-# The driver file reader under libFuzzer (clang), for a bounded time.
-echo "=== fuzz: the driver file reader, 60 s"
+# The whole tree under clang with the sanitizers (which also checks that it
+# builds warning-free there), then the driver file reader and the path from
+# a data file to its rewrite under libFuzzer, each for a bounded time.
+echo "=== fuzz build (clang)"
 cmake --preset fuzz "$werror" >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target tuneloft_fuzz_driver_reader
+cmake --build --preset fuzz -j "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-cp data/speaker.dat fuzz/corpus/* "$corpus"/
-# A crashing input is kept in build/fuzz/ and the report shown.
-if ! build/fuzz/fuzz/tuneloft_fuzz_driver_reader -max_total_time=60 -timeout=10 \
-    -artifact_prefix=build/fuzz/ "$corpus" >build/fuzz/fuzz.log 2>&1; then
-    tail -n 60 build/fuzz/fuzz.log
-    exit 1
-fi
-tail -n 1 build/fuzz/fuzz.log
+for target in driver_reader driver_rewrite; do
+    echo "=== fuzz: $target, 60 s"
+    rm -rf "${corpus:?}"/*
+    cp data/speaker.dat fuzz/corpus/* "$corpus"/
+    # A crashing input is kept in build/fuzz/ and the report shown.
+    if ! "build/fuzz/fuzz/tuneloft_fuzz_$target" -max_total_time=60 -timeout=10 \
+        -artifact_prefix=build/fuzz/ "$corpus" >"build/fuzz/$target.log" 2>&1; then
+        tail -n 60 "build/fuzz/$target.log"
+        exit 1
+    fi
+    tail -n 1 "build/fuzz/$target.log"
+done
 echo "tests: $passed passed, $failed failed"
