@@ -3,6 +3,7 @@
 #include "drivers/chooser.hpp"
 #include "drivers/data_file.hpp"
 #include "drivers/driver_list.hpp"
+#include "drivers/maintenance.hpp"
 #include "platform/console.hpp"
 #include "platform/console_state.hpp"
 #include "support/driver_files.hpp"
@@ -11,6 +12,8 @@
 #include "workbench/workspace.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <cstdio>
 #include <cstring>
@@ -245,6 +248,34 @@ TEST(DriverChooser, TheFileNamePromptKeepsTheNameTypedEvenWhenItIsNotFound) {
     std::string long_name = "a@b" + std::string(90, 'c');
     choose(long_name + "<Enter>x");
     EXPECT_EQ(std::string(driver_list().data_filename), long_name.substr(0, 79));
+}
+
+// A first start where there is no speaker.dat: the chooser names the sample
+// file installed with the program (in the build tree, its copy there), for
+// the default name only, and only in the chooser.
+TEST(DriverChooser, WithoutTheDefaultFileItNamesTheInstalledSample) {
+    testing::working_directory dir;
+    const std::string hint =
+        std::string("The sample driver file is ") + TUNELOFT_BUILD_SAMPLE + ".";
+    struct first_start_case {
+        std::function<void()> operation;
+        const char* typed;
+        bool hinted;
+    };
+    const first_start_case cases[] = {
+        {[] { select_driver(); }, "<Enter>x", true},
+        {[] { select_driver(); }, "speaker.dat<Enter>x", true},
+        {[] { select_driver(); }, "other.dat<Enter>x", false},
+        {sort_drivers, "<Enter>x", false},
+    };
+    for (const first_start_case& c : cases) {
+        reset_driver_list();
+        scripted_run run(keys(c.typed));
+        EXPECT_TRUE(run.run(c.operation)) << c.typed;
+        EXPECT_EQ(run.row(3), "Sorry, file not found.") << c.typed;
+        EXPECT_EQ(run.row(4), c.hinted ? hint : "Hit any key to continue.") << c.typed;
+        EXPECT_EQ(run.row_of("Hit any key to continue."), c.hinted ? 5 : 4) << c.typed;
+    }
 }
 
 TEST(DriverChooser, AFileWithoutACompleteRecordSaysSoAndChoosesNothing) {

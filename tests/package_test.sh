@@ -2,8 +2,11 @@
 # The Debian package as a user gets it: cpack makes it from the build, dpkg
 # unpacks it into a temporary root, and the test checks its control fields,
 # that every file lies where a Debian program keeps it and nowhere else, that
-# the manual page renders without a warning, that the desktop entry is valid
-# and that both unpacked programs run.
+# lintian finds no error or warning, the copyright file and the changelog,
+# that the manual page renders without a warning, that the desktop entry and
+# the software centre's description are valid, that both unpacked programs
+# run and answer --help and --version, and the desktop launcher's first and
+# second start.
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR WITH_WINDOW(ON|OFF)
 set -u
@@ -50,10 +53,14 @@ outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 expected="./usr/bin/tuneloft
 ./usr/bin/tuneloft87
+./usr/libexec/tuneloft/tuneloft-desktop
 ./usr/share/applications/tuneloft.desktop
+./usr/share/doc/tuneloft/changelog.gz
+./usr/share/doc/tuneloft/copyright
 ./usr/share/icons/hicolor/scalable/apps/tuneloft.svg
 ./usr/share/man/man1/tuneloft.1.gz
 ./usr/share/man/man1/tuneloft87.1.gz
+./usr/share/metainfo/org.example.tuneloft.metainfo.xml
 ./usr/share/tuneloft/speaker.dat"
 files=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort)
 [ "$files" = "$expected" ] || fail "the package holds:
@@ -62,8 +69,41 @@ $files"
 root="$work/root"
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 
+# Debian's own checks: no error and no warning.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+        fail "lintian: $(grep -E '^[EW]:' "$work/lintian.log")"
+fi
+
+# The licence, machine-readable, with the fonts' origin; the changelog of
+# this version.
+copyright="$root/usr/share/doc/tuneloft/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -q '^License: Expat$' "$copyright" || fail "the copyright file names no MIT (Expat) licence"
+grep -q 'MIT licence' "$copyright" || fail "the copyright file does not say MIT"
+grep -q 'console-setup-linux' "$copyright" && grep -q '^License: public-domain$' "$copyright" ||
+    fail "the copyright file does not give the fonts' origin and public-domain status"
+cmp -s "$copyright" "$source/packaging/copyright" || fail "the copyright file differs from packaging/"
+zcat "$root/usr/share/doc/tuneloft/changelog.gz" | head -1 | grep -q "^tuneloft ($(field Version))" ||
+    fail "the changelog does not begin with this version"
+
+# The software centre's description.
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.tuneloft.metainfo.xml" \
+        >"$work/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$work/appstream.log")"
+fi
+
 for program in tuneloft tuneloft87; do
     [ -x "$root/usr/bin/$program" ] || fail "$program is not an executable in /usr/bin"
+    # Usage and version, each answered at once.
+    help=$("$root/usr/bin/$program" --help)
+    [ $? = 0 ] || fail "$program --help: exit status not 0"
+    [[ $help == "Usage: $program [ega]"* && $help == *TUNELOFT_DISPLAY* &&
+        $help == *"man $program"* && $help == *"$root/usr/share/tuneloft/speaker.dat"* ]] ||
+        fail "$program --help says: $help"
+    [ "$("$root/usr/bin/$program" --version)" = "$program $(field Version)" ] ||
+        fail "$program --version says: $("$root/usr/bin/$program" --version)"
     readelf -d "$root/usr/bin/$program" 2>/dev/null | grep -qE 'RPATH|RUNPATH' &&
         fail "$program keeps a library path of the build"
     # The unpacked program runs: T, then Esc at the main menu.
@@ -100,8 +140,32 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/tuneloft.desktop" ||
         fail "the desktop entry is not valid"
 fi
-grep -q '^Exec=.*tuneloft$' "$root/usr/share/applications/tuneloft.desktop" ||
-    fail "the desktop entry does not start tuneloft"
+grep -qx 'Exec=/usr/libexec/tuneloft/tuneloft-desktop' "$root/usr/share/applications/tuneloft.desktop" ||
+    fail "the desktop entry does not start the launcher"
+
+# The desktop launcher, first and second start in a new home: it makes the
+# user's data directory with a copy of the sample, never overwrites what is
+# there, and starts the program in it (the chooser lists the file there).
+launcher="$root/usr/libexec/tuneloft/tuneloft-desktop"
+choose_and_leave=$(printf 'bg\r\033\033y\033')
+start_from_desktop() {
+    (cd "$work" && printf '%s' "$choose_and_leave" | env -u XDG_DATA_HOME HOME="$work/home" \
+        TUNELOFT_DISPLAY=script ASAN_OPTIONS=detect_leaks=0 "$launcher" "$@" 2>&1)
+}
+mkdir -p "$work/home"
+data_dir="$work/home/.local/share/tuneloft"
+screens=$(start_from_desktop)
+cmp -s "$data_dir/speaker.dat" "$source/data/speaker.dat" ||
+    fail "the first start did not copy the sample into $data_dir"
+[[ $screens == *"Drivers in this file: 045"* ]] || fail "the first start did not run in $data_dir"
+printf 'Mine@M1@kept@\r\n1 2 3 4 5\r\n6 7 8 9\r\n' >"$data_dir/speaker.dat"
+screens=$(start_from_desktop)
+[ "$(cat "$data_dir/speaker.dat")" = "$(printf 'Mine@M1@kept@\r\n1 2 3 4 5\r\n6 7 8 9\r\n')" ] ||
+    fail "the second start changed the user's speaker.dat"
+[[ $screens == *"Drivers in this file: 001"* ]] || fail "the second start did not run in $data_dir"
+screens=$(cd "$work" && printf '\033' | XDG_DATA_HOME="$work/xdg" TUNELOFT_DISPLAY=script \
+    ASAN_OPTIONS=detect_leaks=0 "$launcher" 2>&1)
+[ -f "$work/xdg/tuneloft/speaker.dat" ] || fail "the launcher did not use XDG_DATA_HOME"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures package check(s) failed"

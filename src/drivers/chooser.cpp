@@ -4,10 +4,12 @@
 #include "drivers/driver_list.hpp"
 #include "drivers/driver_parameters.hpp"
 #include "platform/console.hpp"
+#include "platform/installation.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace tuneloft {
@@ -102,6 +104,14 @@ void show_chooser_screen() {
     select_screen();
 }
 
+// A first start, in a directory without a data file, tells the user what
+// to type.
+void name_the_sample_file() {
+    std::string sample = installed_sample_file();
+    if (!sample.empty())
+        cprintf("The sample driver file is %s.\n\r", sample.c_str());
+}
+
 // Loads the file named at the prompt; false, after telling the user why,
 // when there is nothing to choose from.
 bool load_for_choosing() {
@@ -109,16 +119,18 @@ bool load_for_choosing() {
     cprintf("Please enter the filename to read from (Default is %s).\n\r", s.data_filename);
     char answer[filename_size];
     readstring(answer, filename_size);
-    return load_drivers_or_say_why(take_filename(answer));
+    return load_drivers_or_say_why(take_filename(answer), true);
 }
 
 } // namespace
 
-bool load_drivers_or_say_why(const char* filename) {
+bool load_drivers_or_say_why(const char* filename, bool name_the_sample) {
     std::string reason;
     switch (load_driver_file(filename, reason)) {
     case load_outcome::not_opened:
         cprintf("Sorry, file not found.\n\r");
+        if (name_the_sample && std::strcmp(filename, default_data_filename) == 0)
+            name_the_sample_file();
         any_key();
         return false;
     case load_outcome::not_a_file:

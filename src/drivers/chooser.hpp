@@ -14,8 +14,9 @@ namespace tuneloft {
 int select_driver();
 // Loads a data file into the driver list for choosing or rewriting from it;
 // false, after a line that says why and a key, when it cannot be read or
-// holds no driver.
-bool load_drivers_or_say_why(const char* filename);
+// holds no driver. Where the default file is not found, `name_the_sample`
+// adds a line with the installed sample file's path.
+bool load_drivers_or_say_why(const char* filename, bool name_the_sample = false);
 // Redraws the list window from the selection.
 void select_screen();
 // The chosen driver into new_d and 1, or 0 with new_d untouched.

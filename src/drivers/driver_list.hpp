@@ -12,13 +12,15 @@ namespace tuneloft {
 
 inline constexpr int max_drivers = 200;
 inline constexpr int filename_size = 80;
+// The data file the program starts with.
+inline constexpr const char* default_data_filename = "speaker.dat";
 
 struct driver_list_state {
     driver list[max_drivers]{};   // file order; entries beyond data_items are stale
     std::int16_t data_items = 0;  // index of the last loaded driver, -1 for none
     std::int16_t select = 0;      // the highlighted driver while the chooser runs
     std::int16_t select_hold = 0; // the last accepted choice
-    char data_filename[filename_size] = "speaker.dat";
+    char data_filename[filename_size] = "speaker.dat"; // default_data_filename
     // The file as it was loaded, and where its loaded records end: a rewrite
     // from the list writes only while the file still holds these bytes, and
     // carries over what follows the loaded records (records after the 200th,
