@@ -2,10 +2,10 @@
 // terminal backend writes to show it.
 #include "graphics/display_mode.hpp"
 #include "platform/backend.hpp"
-#include "platform/console_state.hpp"
-#include "platform/script_backend.hpp"
-#include "platform/terminal_backend.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/console/console_state.hpp"
+#include "platform/console/text_screen.hpp"
+#include "platform/script/script_backend.hpp"
+#include "platform/terminal/terminal_backend.hpp"
 #include "workbench/main_menu.hpp"
 
 #include <benchmark/benchmark.h>

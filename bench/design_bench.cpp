@@ -1,8 +1,8 @@
 // The design engine: one design's response, its power-limited curves alone,
 // and the first alignments.
-#include "alignment/alignments.hpp"
+#include "engine/alignments.hpp"
+#include "engine/records.hpp"
 #include "response/calculate_response.hpp"
-#include "workbench/records.hpp"
 
 #include <benchmark/benchmark.h>
 

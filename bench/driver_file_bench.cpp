@@ -1,8 +1,8 @@
 // The driver file: loading a full file of 200 drivers into the list, and the
 // safe rewrite of it (temporary file, flush to disk, rename).
-#include "drivers/data_file.hpp"
 #include "drivers/driver_list.hpp"
-#include "drivers/safe_file.hpp"
+#include "engine/data_file.hpp"
+#include "engine/safe_file.hpp"
 
 #include <benchmark/benchmark.h>
 

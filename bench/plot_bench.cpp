@@ -1,12 +1,12 @@
 // Drawing the plot screens and the help pictures into the graphics surface,
 // from opening the screen to closing it on the key that leaves it.
-#include "alignment/alignments.hpp"
+#include "engine/alignments.hpp"
 #include "graphics/display_mode.hpp"
 #include "graphics/help_diagrams.hpp"
 #include "graphics/plot_screens.hpp"
 #include "platform/backend.hpp"
-#include "platform/graphics.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
+#include "platform/surface/graphics.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
 #include "workbench/workspace.hpp"

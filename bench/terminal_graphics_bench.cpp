@@ -2,12 +2,12 @@
 // texts as characters, and kitty and sixel pictures through libchafa. The
 // screen is the plot-like sample of the tests, four designs on VGA.
 #include "graphics/plot_frame.hpp"
-#include "platform/braille_renderer.hpp"
-#include "platform/chafa_presenter.hpp"
-#include "platform/graphics.hpp"
-#include "platform/graphics_state.hpp"
-#include "platform/terminal_backend.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/console/text_screen.hpp"
+#include "platform/surface/graphics.hpp"
+#include "platform/surface/graphics_state.hpp"
+#include "platform/terminal/braille_renderer.hpp"
+#include "platform/terminal/chafa_presenter.hpp"
+#include "platform/terminal/terminal_backend.hpp"
 #include "support/sample_plot.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Composing the window's picture, which happens at every screen shown and
 // at every redraw: a text screen and a graphics screen, at the first window
 // size of an ordinary desktop (640x480) and of a large one (1280x960).
-#include "platform/surface.hpp"
-#include "platform/text_screen.hpp"
-#include "platform/window_frame.hpp"
+#include "platform/console/text_screen.hpp"
+#include "platform/surface/surface.hpp"
+#include "platform/window/window_frame.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // finite numbers, and a record read must be in the file's own form once
 // written: reading the written lines back and writing them again gives the
 // same bytes.
-#include "drivers/data_file.hpp"
+#include "engine/data_file.hpp"
 
 #include <cmath>
 #include <cstdint>

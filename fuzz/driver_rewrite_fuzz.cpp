@@ -5,9 +5,7 @@
 // the system writes it, in the order the list had; whatever followed the
 // loaded drivers must follow them unchanged; a file without a driver is
 // never rewritten; and no temporary file may be left.
-#include "drivers/data_file.hpp"
-#include "drivers/driver_list.hpp"
-#include "drivers/safe_file.hpp"
+#include "engine/driver_file.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -81,35 +79,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string path = work_directory() + "/speaker.dat";
     write_file(path, data, size);
-    std::string reason;
-    load_outcome loaded = load_driver_file(path.c_str(), reason);
-    require(loaded == load_outcome::loaded);
-    driver_list_state& s = driver_list();
+    driver_file file = read_driver_file(path.c_str(), 200);
+    require(file.result == file_content::outcome::read);
     std::string before(reinterpret_cast<const char*>(data), size);
-    require(s.loaded_bytes == before && s.loaded_end <= before.size());
-    if (s.data_items < 0) {
+    require(file.bytes == before && file.end <= before.size());
+    int count = static_cast<int>(file.drivers.size());
+    if (count == 0) {
         // The editor refuses such a file; it stays as it is.
         require(read_file(path) == before);
         return 0;
     }
     if (sort)
-        sort_by_brand(s);
-    int left_out = deleted <= s.data_items ? deleted : -1;
+        sort_by_brand(file.drivers.data(), count);
+    int left_out = deleted < count ? deleted : -1;
     std::string expected;
-    for (int i = 0; i <= s.data_items; ++i)
+    for (int i = 0; i < count; ++i)
         if (i != left_out)
-            expected += driver_record_text(s.list[i]);
-    std::string tail = before.substr(s.loaded_end);
+            expected += driver_record_text(file.drivers[i]);
+    std::string tail = before.substr(file.end);
 
-    change_result written =
-        replace_file_content(path.c_str(), s.loaded_bytes, list_content(left_out));
+    change_result written = replace_file_content(
+        path.c_str(), file.bytes,
+        rewritten_content(file.drivers.data(), count, left_out, file.bytes, file.end));
     require(written.ok());
     std::string after = read_file(path);
     require(after == expected + tail);
     require(entries_in(work_directory()) == 1);
 
     // What the rewrite left loads again as the same drivers.
-    driver_records again = read_driver_records(after, max_drivers);
+    driver_records again = read_driver_records(after, 200);
     std::string reread;
     for (const driver& d : again.drivers)
         reread += driver_record_text(d);

@@ -1,11 +1,11 @@
 // A graphics screen as characters: braille or ASCII dots, the texts written
 // at their cells, every line of text legible on 80x25.
 #include "graphics/plot_frame.hpp"
-#include "platform/braille_renderer.hpp"
-#include "platform/graphics.hpp"
-#include "platform/graphics_state.hpp"
-#include "platform/surface.hpp"
-#include "platform/terminal_graphics.hpp"
+#include "platform/surface/graphics.hpp"
+#include "platform/surface/graphics_state.hpp"
+#include "platform/surface/surface.hpp"
+#include "platform/terminal/braille_renderer.hpp"
+#include "platform/terminal/terminal_graphics.hpp"
 #include "support/sample_plot.hpp"
 #include "support/scripted_run.hpp"
 

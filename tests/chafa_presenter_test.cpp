@@ -1,10 +1,10 @@
 // Kitty and sixel pictures of a graphics screen, read back and compared with
 // the surface, and how they are fitted into the terminal.
-#include "platform/chafa_presenter.hpp"
-#include "platform/graphics.hpp"
-#include "platform/graphics_state.hpp"
-#include "platform/surface.hpp"
-#include "platform/terminal_graphics.hpp"
+#include "platform/surface/graphics.hpp"
+#include "platform/surface/graphics_state.hpp"
+#include "platform/surface/surface.hpp"
+#include "platform/terminal/chafa_presenter.hpp"
+#include "platform/terminal/terminal_graphics.hpp"
 #include "support/picture_decoders.hpp"
 #include "support/sample_plot.hpp"
 #include "support/scripted_run.hpp"

@@ -1,5 +1,5 @@
 // Code page 437: glyphs shown, characters typed, the ASCII stand-ins.
-#include "platform/cp437.hpp"
+#include "platform/console/cp437.hpp"
 
 #include <gtest/gtest.h>
 

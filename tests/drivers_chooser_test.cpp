@@ -1,11 +1,11 @@
 // The driver chooser through the script backend: its screen, every key of
 // its list, the remembered selection and the file-name prompt.
 #include "drivers/chooser.hpp"
-#include "drivers/data_file.hpp"
 #include "drivers/driver_list.hpp"
 #include "drivers/maintenance.hpp"
-#include "platform/console.hpp"
-#include "platform/console_state.hpp"
+#include "engine/data_file.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/console_state.hpp"
 #include "support/driver_files.hpp"
 #include "support/key_notation.hpp"
 #include "support/scripted_run.hpp"
@@ -268,13 +268,20 @@ TEST(DriverChooser, WithoutTheDefaultFileItNamesTheInstalledSample) {
         {[] { select_driver(); }, "other.dat<Enter>x", false},
         {sort_drivers, "<Enter>x", false},
     };
+    // A long path goes on at the start of the next row, as console output
+    // does.
+    const int hint_rows = static_cast<int>(hint.size() + screen_columns - 1) / screen_columns;
     for (const first_start_case& c : cases) {
         reset_driver_list();
         scripted_run run(keys(c.typed));
         EXPECT_TRUE(run.run(c.operation)) << c.typed;
         EXPECT_EQ(run.row(3), "Sorry, file not found.") << c.typed;
-        EXPECT_EQ(run.row(4), c.hinted ? hint : "Hit any key to continue.") << c.typed;
-        EXPECT_EQ(run.row_of("Hit any key to continue."), c.hinted ? 5 : 4) << c.typed;
+        int rows = c.hinted ? hint_rows : 0;
+        std::string shown;
+        for (int r = 4; r < 4 + rows; ++r)
+            shown += row_text(console_screen(), r);
+        EXPECT_EQ(shown.substr(0, hint.size()), c.hinted ? hint : "") << c.typed;
+        EXPECT_EQ(run.row_of("Hit any key to continue."), 4 + rows) << c.typed;
     }
 }
 

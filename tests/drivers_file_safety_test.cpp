@@ -2,12 +2,13 @@
 // it byte for byte, a failed append is cut back, symbolic links and
 // permissions survive, and what lies beyond the 200 loaded drivers is carried
 // over.
-#include "drivers/data_file.hpp"
 #include "drivers/maintenance.hpp"
-#include "drivers/safe_file.hpp"
+#include "engine/data_file.hpp"
+#include "engine/safe_file.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"
 #include "support/key_notation.hpp"
+#include "support/rewrite_operations.hpp"
 #include "support/scripted_run.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The driver database editor: its menu, and add, update, delete and sort as
 // round trips on files in a temporary directory.
-#include "drivers/data_file.hpp"
 #include "drivers/driver_list.hpp"
 #include "drivers/maintenance.hpp"
+#include "engine/data_file.hpp"
 #include "support/driver_files.hpp"
 #include "support/key_notation.hpp"
 #include "support/scripted_run.hpp"

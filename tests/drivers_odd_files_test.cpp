@@ -2,11 +2,12 @@
 // that hold no driver at all, driver files with something after their
 // records, and names that stand for no file. Nothing of them is ever lost,
 // and nothing blocks on them.
-#include "drivers/data_file.hpp"
 #include "drivers/maintenance.hpp"
+#include "engine/data_file.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"
 #include "support/key_notation.hpp"
+#include "support/rewrite_operations.hpp"
 #include "support/scripted_run.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // Entry, change and review of a driver's parameters, through the script
 // backend.
 #include "drivers/driver_parameters.hpp"
-#include "platform/console.hpp"
-#include "platform/console_state.hpp"
+#include "engine/driver_formulas.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/console_state.hpp"
 #include "support/key_notation.hpp"
 #include "support/scripted_run.hpp"
 

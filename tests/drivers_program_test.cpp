@@ -2,7 +2,7 @@
 // file-size limit makes a write fail part-way instead of killing the
 // program, and copies of the program changing one file at the same time
 // never lose each other's drivers.
-#include "drivers/data_file.hpp"
+#include "engine/data_file.hpp"
 #include "support/child_process.hpp"
 #include "support/driver_files.hpp"
 #include "support/key_notation.hpp"

@@ -3,9 +3,9 @@
 // terminal end-to-end tests run it in tmux and in an xterm with sixel
 // graphics. "ega" as the argument opens the 640x350 screen.
 #include "graphics/plot_frame.hpp"
-#include "platform/console.hpp"
-#include "platform/graphics.hpp"
+#include "platform/console/console.hpp"
 #include "platform/session.hpp"
+#include "platform/surface/graphics.hpp"
 #include "support/sample_plot.hpp"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The record of the texts of the open graphics screen, which the terminal
 // writes as characters where it shows no pixels.
-#include "platform/graphics.hpp"
-#include "platform/graphics_state.hpp"
+#include "platform/surface/graphics.hpp"
+#include "platform/surface/graphics_state.hpp"
 #include "support/scripted_run.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Line input: the console's cgets, text fields and the number prompts.
-#include "platform/console.hpp"
-#include "platform/line_input.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/line_input.hpp"
 #include "support/console_input.hpp"
 #include "support/key_notation.hpp"
 #include "support/scripted_run.hpp"

@@ -1,6 +1,6 @@
 // The start-up and the main menu, driven through the script backend.
 #include "graphics/display_mode.hpp"
-#include "platform/console_state.hpp"
+#include "platform/console/console_state.hpp"
 #include "support/key_notation.hpp"
 #include "support/scripted_run.hpp"
 

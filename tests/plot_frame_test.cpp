@@ -1,8 +1,8 @@
 // The plot frame, the three dot plotters and the legend line, pixel by pixel.
 #include "graphics/display_mode.hpp"
 #include "graphics/plot_frame.hpp"
-#include "platform/graphics_state.hpp"
-#include "platform/surface.hpp"
+#include "platform/surface/graphics_state.hpp"
+#include "platform/surface/surface.hpp"
 #include "support/scripted_run.hpp"
 #include "support/surface_text.hpp"
 

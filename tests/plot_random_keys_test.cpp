@@ -4,7 +4,7 @@
 // checks), and each screen ends cleanly.
 #include "graphics/help_diagrams.hpp"
 #include "graphics/plot_screens.hpp"
-#include "platform/graphics_state.hpp"
+#include "platform/surface/graphics_state.hpp"
 #include "support/scripted_run.hpp"
 #include "workbench/workspace.hpp"
 

@@ -1,10 +1,10 @@
 // Snapshots: PNG files of the surface, numbered on in their directory, one
 // at every key wait of a graphics screen.
-#include "platform/console.hpp"
-#include "platform/graphics.hpp"
-#include "platform/png_file.hpp"
-#include "platform/snapshot.hpp"
-#include "platform/surface.hpp"
+#include "platform/console/console.hpp"
+#include "platform/surface/graphics.hpp"
+#include "platform/surface/png_file.hpp"
+#include "platform/surface/snapshot.hpp"
+#include "platform/surface/surface.hpp"
 #include "support/key_notation.hpp"
 #include "support/scripted_run.hpp"
 

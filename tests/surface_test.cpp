@@ -1,8 +1,8 @@
 // The graphics surface: exact lines, circles, arcs and text, and clipping.
-#include "platform/font8x8.hpp"
-#include "platform/graphics.hpp"
-#include "platform/graphics_state.hpp"
-#include "platform/surface.hpp"
+#include "platform/surface/font8x8.hpp"
+#include "platform/surface/graphics.hpp"
+#include "platform/surface/graphics_state.hpp"
+#include "platform/surface/surface.hpp"
 #include "support/scripted_run.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Choosing how the terminal shows pictures: the setting, the environment and
 // the terminal's device-attributes answer.
-#include "platform/terminal_detection.hpp"
+#include "platform/terminal/terminal_detection.hpp"
 
-#include "platform/chafa_presenter.hpp"
+#include "platform/terminal/chafa_presenter.hpp"
 
 #include <gtest/gtest.h>
 

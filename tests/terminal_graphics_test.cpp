@@ -3,12 +3,12 @@
 // a resize sends it again, and that closing the screen takes the picture off
 // and brings the text screen back whole.
 #include "platform/backend.hpp"
-#include "platform/chafa_presenter.hpp"
-#include "platform/console.hpp"
-#include "platform/console_state.hpp"
-#include "platform/graphics.hpp"
-#include "platform/graphics_state.hpp"
-#include "platform/terminal_backend.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/console_state.hpp"
+#include "platform/surface/graphics.hpp"
+#include "platform/surface/graphics_state.hpp"
+#include "platform/terminal/chafa_presenter.hpp"
+#include "platform/terminal/terminal_backend.hpp"
 #include "support/picture_decoders.hpp"
 #include "support/sample_plot.hpp"
 #include "support/scripted_run.hpp"

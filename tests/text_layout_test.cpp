@@ -1,5 +1,5 @@
 // The rows of the lines of text of a graphics screen shown as characters.
-#include "platform/text_layout.hpp"
+#include "platform/terminal/text_layout.hpp"
 
 #include <gtest/gtest.h>
 

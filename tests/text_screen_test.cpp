@@ -1,6 +1,6 @@
 // The console model on the grid alone: windows and clipping, line ends,
 // scrolling, line insertion and deletion, clearing, colours.
-#include "platform/text_screen.hpp"
+#include "platform/console/text_screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The window's picture: text in the 8x16 font with its cursor, graphics at
 // the 4:3 shape, whole-factor enlargement centred on black.
-#include "platform/font8x16.hpp"
-#include "platform/surface.hpp"
-#include "platform/text_screen.hpp"
-#include "platform/window_frame.hpp"
+#include "platform/console/text_screen.hpp"
+#include "platform/surface/font8x16.hpp"
+#include "platform/surface/surface.hpp"
+#include "platform/window/window_frame.hpp"
 
 #include <gtest/gtest.h>
 

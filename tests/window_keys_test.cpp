@@ -1,5 +1,5 @@
 // The window's keys: the same DOS codes as the terminal delivers.
-#include "platform/window_keys.hpp"
+#include "platform/window/window_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The design workbench through the script backend: its report, its menus per
 // state, switching and deleting designs, and leaving it.
-#include "platform/console_state.hpp"
+#include "platform/console/console_state.hpp"
 #include "support/key_notation.hpp"
 #include "support/sample_designs.hpp"
 #include "support/scripted_run.hpp"

@@ -3,7 +3,7 @@
 ships them) into a C++ table of 256 glyphs in code page 437 order.
 
     tools/convert_psf_font.py /usr/share/consolefonts/Uni2-VGA8.psf.gz 8 font8x8 \
-        console-setup-linux "public domain" > src/platform/font8x8.cpp
+        console-setup-linux "public domain" > src/platform/surface/font8x8.cpp
 
 The last two arguments name the font's package and licence for the header.
 Several fonts may be given, separated by commas: a glyph the first lacks is
@@ -71,7 +71,7 @@ def main():
     print('// Generated once by tools/convert_psf_font.py from %s of the' % path)
     print('// Debian package %s (%s). One glyph a byte in code page' % (package, licence))
     print('// 437 order, one byte a row, the leftmost pixel in the highest bit.')
-    print('#include "platform/%s.hpp"' % name)
+    print('#include "platform/surface/%s.hpp"' % name)
     print()
     print('namespace tuneloft {')
     print()

@@ -1,19 +1,15 @@
 #include "alignment/box_configuration.hpp"
 
-#include "alignment/alignments.hpp"
+#include "engine/alignments.hpp"
 #include "graphics/help_diagrams.hpp"
-#include "platform/console.hpp"
+#include "platform/console/console.hpp"
 #include "support/console_input.hpp"
-#include "workbench/design_values.hpp"
 
 namespace tuneloft {
 
 namespace {
 
-// Drivers with a total Q above this are offered a closed box first.
-constexpr double closed_box_qts = 0.38;
-
-void choose_arrangement(box& t) {
+box_type choose_arrangement() {
     for (;;) {
         clrscr();
         cprintf("[O] One driver in box\n\r");
@@ -29,28 +25,20 @@ void choose_arrangement(box& t) {
             continue;
         case 'I':
         case 'i':
-            t.vas = t.s.vas / 2;
-            t.design_type = box_type::isobaric;
-            return;
+            return box_type::isobaric;
         case 'P':
         case 'p':
-            t.vas = t.s.vas * 2;
-            t.design_type = box_type::push_pull;
-            return;
+            return box_type::push_pull;
         case 'T':
         case 't':
-            t.vas = t.s.vas * 2;
-            t.design_type = box_type::side_by_side;
-            return;
+            return box_type::side_by_side;
         default:
-            t.vas = t.s.vas;
-            t.design_type = box_type::single;
-            return;
+            return box_type::single;
         }
     }
 }
 
-void choose_wiring(box& t) {
+wiring_type choose_wiring() {
     for (;;) {
         clrscr();
         cprintf("[P] Parallel\n\r");
@@ -64,17 +52,15 @@ void choose_wiring(box& t) {
             continue;
         case 'S':
         case 's':
-            t.wiring = wiring_type::series;
-            return;
+            return wiring_type::series;
         default:
-            t.wiring = wiring_type::parallel;
-            return;
+            return wiring_type::parallel;
         }
     }
 }
 
-bool choose_closed_box(const box& t) {
-    bool recommend_closed = t.s.qts > closed_box_qts;
+enclosure_type choose_enclosure(const box& t) {
+    bool recommend_closed = recommended_enclosure(t.s) == enclosure_type::closed;
     clrscr();
     if (recommend_closed)
         cprintf(
@@ -87,12 +73,12 @@ bool choose_closed_box(const box& t) {
     switch (menu_getche()) {
     case 'C':
     case 'c':
-        return true;
+        return enclosure_type::closed;
     case 'P':
     case 'p':
-        return false;
+        return enclosure_type::ported;
     default:
-        return recommend_closed;
+        return recommended_enclosure(t.s);
     }
 }
 
@@ -100,16 +86,11 @@ bool choose_closed_box(const box& t) {
 
 void box_configuration(box& t) {
     window(1, 1, 80, 25);
-    choose_arrangement(t);
-    if (t.design_type != box_type::single)
-        choose_wiring(t);
-    if (choose_closed_box(t))
-        closed_alignment(t);
-    else
-        ported_alignment(t);
-    t.change = boolean::false_;
-    t.qloss = t.enclosure == enclosure_type::ported ? 7 : 10000;
-    clear_non_finite_values(t);
+    box_type arrangement = choose_arrangement();
+    wiring_type wiring = t.wiring;
+    if (arrangement != box_type::single)
+        wiring = choose_wiring();
+    configure(t, arrangement, wiring, choose_enclosure(t));
 }
 
 } // namespace tuneloft

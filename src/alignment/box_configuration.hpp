@@ -2,7 +2,7 @@
 // design, and its first alignment.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 namespace tuneloft {
 

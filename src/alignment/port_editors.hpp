@@ -1,7 +1,7 @@
 // The port tuning and duct editors of a ported design.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 namespace tuneloft {
 

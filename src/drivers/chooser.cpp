@@ -3,7 +3,8 @@
 #include "alignment/box_configuration.hpp"
 #include "drivers/driver_list.hpp"
 #include "drivers/driver_parameters.hpp"
-#include "platform/console.hpp"
+#include "engine/design_edits.hpp"
+#include "platform/console/console.hpp"
 #include "platform/installation.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
@@ -239,8 +240,7 @@ void get_driver_from_file(box& t, std::int16_t& v, std::int16_t& count) {
     ++count;
     t.s = chosen;
     box_configuration(t);
-    bool two_in_series = t.wiring == wiring_type::series && t.design_type != box_type::single;
-    t.amp_rms = two_in_series ? static_cast<std::int16_t>(t.s.rms / 4) : t.s.rms;
+    t.amp_rms = starting_amp_rms(t);
     calculate_response(t);
 }
 

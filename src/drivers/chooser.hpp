@@ -2,7 +2,7 @@
 // the user pick one driver from a scrolling list.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // selection and the current data file name. Lives for the whole run.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +44,8 @@ load_outcome load_driver_file(const char* filename, std::string& reason);
 // `left_out` (-1 for none), then what followed the loaded records.
 std::string list_content(int left_out);
 
-// Sorts the loaded drivers by brand, a bubble sort that remembers its last
-// exchange: byte by byte as unsigned codes, a brand that begins another
-// first, drivers of one brand in their file order.
-void sort_by_brand(driver_list_state& s);
-// Exchanges two records whole.
-void swap(driver& d1, driver& d2);
+// Sorts the loaded drivers by brand (the engine's sort_by_brand).
+void sort_list(driver_list_state& s);
 
 // Takes a typed file name: an empty answer keeps the current data file, any
 // other becomes it. Returns the name to use.

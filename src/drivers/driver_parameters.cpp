@@ -1,24 +1,16 @@
 #include "drivers/driver_parameters.hpp"
 
-#include "platform/console.hpp"
+#include "engine/driver_formulas.hpp"
+#include "engine/showable_value.hpp"
+#include "engine/units.hpp"
+#include "platform/console/console.hpp"
 #include "support/console_input.hpp"
-#include "support/math_routines.hpp"
-#include "support/showable_value.hpp"
 
 #include <cmath>
 
 namespace tuneloft {
 
 namespace {
-
-constexpr double cm_per_inch = 2.54;
-constexpr double litres_per_cubic_foot = 28.32;
-constexpr double mm_per_inch = 25.4;
-
-// Zero without a sign, as the record shows it.
-double unsigned_zero(double value) {
-    return value == 0 ? 0 : value;
-}
 
 // Reads a number as typed. A line that is no number leaves `value` as it
 // was, without a word; a number too large to show or write back is refused
@@ -70,7 +62,7 @@ void read_piston_size(driver& d) {
 
 void read_vas(driver& d) {
     read_with_metric("If you have the Vas in liters, enter a zero now.\n\r", "Vas (cubic feet)? ",
-                     "Vas (liters)? ", litres_per_cubic_foot, d.vas);
+                     "Vas (liters)? ", liters_per_cubic_foot, d.vas);
 }
 
 void read_xmax(driver& d) {
@@ -103,7 +95,7 @@ void derive_from_qts(driver& d) {
         qes = electrical_q_from_sensitivity(sens, d.fs, d.vas);
     } else {
         cprintf("Assuming Qes 1.1 times the Qts for calculations.\n\r");
-        qes = unsigned_zero(d.qts * 1.1);
+        qes = electrical_q_from_total(d.qts);
     }
     if (!derived_q_fits("Qes", qes))
         return;
@@ -185,21 +177,6 @@ void change_field(int key, driver& d) {
 }
 
 } // namespace
-
-double total_q(double qes, double qms) {
-    double sum = qes + qms;
-    return sum == 0 ? 0 : unsigned_zero(qes * qms / sum);
-}
-
-double mechanical_q(double qts, double qes) {
-    double difference = qes - qts;
-    return difference == 0 ? 0 : unsigned_zero(qts * qes / difference);
-}
-
-double electrical_q_from_sensitivity(double sens, double fs, double vas) {
-    double eta = std::exp(nat_log(10) * (sens - 112) / 10);
-    return unsigned_zero(std::pow(fs, 3) * 2.7e-8 * vas / eta);
-}
 
 void get_specs(driver& piston) {
     clrscr();

@@ -1,7 +1,7 @@
 // Entry, change and review of one driver's parameters.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 namespace tuneloft {
 
@@ -13,12 +13,5 @@ void get_specs(driver& piston);
 void change_driver(driver& d1);
 // Shows all twelve fields in the current window; returns at once.
 void see_driver_specs(driver d1);
-
-// The Q relations. Where a relation would divide by zero the Q is not known,
-// and the result is 0, the value this program uses for such a Q; otherwise it
-// is as computed, however large, and entry refuses what it cannot store.
-double total_q(double qes, double qms);
-double mechanical_q(double qts, double qes);
-double electrical_q_from_sensitivity(double sens, double fs, double vas);
 
 } // namespace tuneloft

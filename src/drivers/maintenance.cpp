@@ -1,21 +1,16 @@
 #include "drivers/maintenance.hpp"
 
 #include "drivers/chooser.hpp"
-#include "drivers/data_file.hpp"
 #include "drivers/driver_list.hpp"
 #include "drivers/driver_parameters.hpp"
-#include "drivers/safe_file.hpp"
-#include "platform/console.hpp"
+#include "engine/driver_file.hpp"
+#include "engine/safe_file.hpp"
+#include "platform/console/console.hpp"
 #include "support/console_input.hpp"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace tuneloft {
 
@@ -42,23 +37,6 @@ void rewrite_from_list(const char* filename, int left_out) {
     any_key();
 }
 
-// Where a new record goes: after the last complete record of the file, so
-// that it reads back. That is the end of the file, on a line of its own,
-// unless something follows the records (a truncated record, a Ctrl-Z and
-// what lies after it): then the record goes before it, and the file is
-// rewritten with what followed carried over.
-file_change addition_to(std::string_view current, const std::string& record) {
-    std::size_t end = read_driver_records(current, SIZE_MAX).end;
-    std::string before(current.substr(0, end));
-    if (!before.empty() && before.back() != '\n')
-        before += "\r\n";
-    if (end == current.size()) {
-        std::string appended = before.substr(end) + record;
-        return {file_change::way::append, appended};
-    }
-    return {file_change::way::replace, before + record + std::string(current.substr(end))};
-}
-
 // Makes sure the named file can take a new driver before it is typed in:
 // a missing file is created, a file that cannot be written, and a name that
 // stands for no file, are refused.
@@ -75,9 +53,9 @@ bool ready_for_addition(const char* filename) {
         }
         break;
     case file_kind::regular:
-        if (::faccessat(AT_FDCWD, filename, W_OK, AT_EACCESS) == 0)
+        reason = write_access_problem(filename);
+        if (reason.empty())
             return true;
-        reason = std::strerror(errno);
         break;
     case file_kind::unknown:
         reason = status.reason;
@@ -187,7 +165,7 @@ void sort_drivers() {
         return;
     clrscr();
     cprintf("Please wait while sorting drivers.");
-    sort_by_brand(s);
+    sort_list(s);
     rewrite_from_list(filename.c_str(), -1);
 }
 

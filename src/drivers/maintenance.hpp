@@ -3,7 +3,7 @@
 #pragma once
 
 #include "drivers/driver_list.hpp"
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 namespace tuneloft {
 

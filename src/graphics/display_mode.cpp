@@ -1,8 +1,8 @@
 #include "graphics/display_mode.hpp"
 
-#include "platform/console.hpp"
-#include "platform/graphics.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/text_screen.hpp"
+#include "platform/surface/graphics.hpp"
 
 #include <algorithm>
 #include <string>

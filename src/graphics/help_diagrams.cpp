@@ -1,8 +1,8 @@
 #include "graphics/help_diagrams.hpp"
 
 #include "graphics/display_mode.hpp"
-#include "platform/console.hpp"
-#include "platform/graphics.hpp"
+#include "platform/console/console.hpp"
+#include "platform/surface/graphics.hpp"
 #include "support/console_input.hpp"
 
 namespace tuneloft {

@@ -1,7 +1,7 @@
 #include "graphics/plot_frame.hpp"
 
-#include "platform/graphics.hpp"
-#include "support/math_routines.hpp"
+#include "engine/math_routines.hpp"
+#include "platform/surface/graphics.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 // screen and never open or close one.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 #include <cstdint>
 

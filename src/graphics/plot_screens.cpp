@@ -2,8 +2,8 @@
 
 #include "graphics/display_mode.hpp"
 #include "graphics/plot_frame.hpp"
-#include "platform/console.hpp"
-#include "platform/graphics.hpp"
+#include "platform/console/console.hpp"
+#include "platform/surface/graphics.hpp"
 #include "support/console_input.hpp"
 #include "workbench/workspace.hpp"
 

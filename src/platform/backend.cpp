@@ -1,6 +1,6 @@
 #include "platform/backend.hpp"
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 
 namespace tuneloft {
 

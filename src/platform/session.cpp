@@ -1,13 +1,13 @@
 #include "platform/session.hpp"
 
 #include "platform/backend.hpp"
-#include "platform/screen_dump.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/script/screen_dump.hpp"
+#include "platform/script/script_backend.hpp"
 #include "platform/settings.hpp"
 #include "platform/signals.hpp"
-#include "platform/terminal_backend.hpp"
+#include "platform/terminal/terminal_backend.hpp"
 #if defined(TUNELOFT_HAVE_SDL2)
-#include "platform/window_backend.hpp"
+#include "platform/window/window_backend.hpp"
 #endif
 
 #include <csignal>

@@ -1,140 +1,27 @@
 #include "response/calculate_response.hpp"
 
-#include "platform/console.hpp"
-#include "support/int16_conversion.hpp"
-#include "workbench/design_values.hpp"
-
-#include <cmath>
+#include "engine/response.hpp"
+#include "platform/console/console.hpp"
 
 namespace tuneloft {
 
 namespace {
-
-// The model's working quantities, shared by both computations and
-// overwritten by every call.
-struct response_model {
-    int frequency = 0; // Hz, 10 to 200
-    int base = 0;      // tenths of a dB added for two drivers
-    double h = 0;      // tuning ratio fb / fs (0.0001 for a closed box)
-    double h2 = 0;     // sqrt(h)
-    double alpha = 0;  // compliance ratio vas / vb
-    double a1 = 0, a2 = 0, a3 = 0;
-    double f1 = 0; // normalising frequency, Hz
-    double f = 0, f2 = 0, f4 = 0;
-    double y = 0; // magnitude of the transfer function
-    int cutoff = 0, halfcutoff = 0;
-    double e = 0;  // amplifier voltage across one driver
-    double k = 0;  // level constant
-    double k1 = 0; // static cone displacement per volt, metres
-    double y1 = 0; // relative cone excursion
-    double e1 = 0; // voltage applied at this frequency
-};
-
-response_model model;
-
-constexpr int lowest_frequency = 10;
-constexpr int highest_frequency = 200;
-constexpr double closed_box_tuning_ratio = 0.0001;
 
 void show_wait_line() {
     clrscr();
     cprintf("Please wait while calculating response curve.");
 }
 
-void set_up(response_model& m, const box& t) {
-    m.base = t.design_type != box_type::single ? 30 : 0;
-    m.e = std::sqrt(t.amp_rms * t.s.re);
-    m.k = std::sqrt(std::pow(t.s.fs, 3.0) * t.vas / t.s.qes / t.s.re) / 753.0;
-    m.k1 = (std::sqrt(t.vas / t.s.fs / t.s.qes / t.s.re) * 0.3535) / std::pow(t.s.size, 2.0);
-    m.h = t.enclosure == enclosure_type::ported ? t.fb / t.s.fs : closed_box_tuning_ratio;
-    m.alpha = t.vas / t.vb;
-    m.h2 = std::sqrt(m.h);
-    double qt = t.s.qts;
-    double ql = t.qloss;
-    m.a1 = m.h2 / ql + (1 / qt) / m.h2;
-    m.a2 = (std::pow(m.h, 2) + (m.alpha + 1)) / m.h + (1 / qt) / ql;
-    m.a3 = m.h2 / qt + (1 / ql) / m.h2;
-    m.f1 = t.s.fs * m.h2;
-}
-
-// The magnitude of s^4 / (s^4 + a1 s^3 + a2 s^2 + a3 s + 1) at s = j f.
-void transfer_magnitude(response_model& m) {
-    m.f = m.frequency / m.f1;
-    m.f2 = std::pow(m.f, 2);
-    m.f4 = std::pow(m.f, 4);
-    m.y = m.f4 / std::sqrt(std::pow(m.f4 - m.a2 * m.f2 + 1, 2) +
-                           std::pow(std::pow(m.f, 3) * m.a1 - m.a3 * m.f, 2));
-}
-
-// The drive voltage: the amplifier's, unless that would move the cone beyond
-// xmax.
-void limited_voltage(response_model& m, const box& t) {
-    m.y1 = std::sqrt(std::pow(m.f2 / m.h - 1, 2) + std::pow(m.f / t.qloss, 2) / m.h) * m.y / m.f4;
-    m.e1 = t.s.xmax / m.k1 / m.y1 / 39.37;
-    if (!(m.e > m.e1))
-        m.e1 = m.e;
-}
-
-void store_power_limited(const response_model& m, box& t, int i) {
-    t.maxpower[i] = to_int16(std::pow(m.e1, 2.0) / t.s.re);
-    t.maxresponse[i] = to_int16(200 * std::log10(m.k * m.y * m.e1 * 50000.0) + m.base);
-}
-
-// Whole decibels per octave below f3. Where the octave below f3 is not all
-// on the grid (a cut-off of 11 to 18 Hz), the fall down to 10 Hz is scaled
-// to a full octave; where f3 itself is off the grid, 0.
-double slope_below(response_model& m, const box& t) {
-    m.cutoff = to_int16(t.f3 - lowest_frequency);
-    m.halfcutoff = to_int16(t.f3 / 2 - lowest_frequency);
-    if (m.cutoff < 1 || m.cutoff >= curve_points)
-        return 0;
-    if (m.halfcutoff >= 0)
-        return (t.response[m.cutoff] - t.response[m.halfcutoff]) / 10;
-    double fall = (t.response[m.cutoff] - t.response[0]) / 10.0;
-    double octaves =
-        std::log2((m.cutoff + lowest_frequency) / static_cast<double>(lowest_frequency));
-    return to_int16(fall / octaves);
-}
-
 } // namespace
 
 void calculate_response(box& t) {
-    response_model& m = model;
     show_wait_line();
-    set_up(m, t);
-    for (m.frequency = lowest_frequency; m.frequency <= highest_frequency; ++m.frequency) {
-        int i = m.frequency - lowest_frequency;
-        transfer_magnitude(m);
-        limited_voltage(m, t);
-        t.response[i] = to_int16(200 * std::log10(m.y));
-        if (t.response[i] < -30)
-            t.f3 = m.frequency;
-        store_power_limited(m, t, i);
-    }
-    clear_non_finite_values(t);
-    t.slope = slope_below(m, t);
+    compute_response(t);
 }
 
 void calculate_response_power(box& t) {
-    response_model& m = model;
     show_wait_line();
-    set_up(m, t);
-    for (m.frequency = lowest_frequency; m.frequency <= highest_frequency; ++m.frequency) {
-        transfer_magnitude(m);
-        limited_voltage(m, t);
-        store_power_limited(m, t, m.frequency - lowest_frequency);
-    }
-}
-
-bool response_is_finite(const box& t) {
-    response_model m;
-    set_up(m, t);
-    for (m.frequency = lowest_frequency; m.frequency <= highest_frequency; ++m.frequency) {
-        transfer_magnitude(m);
-        if (!std::isfinite(m.y))
-            return false;
-    }
-    return true;
+    compute_response_power(t);
 }
 
 } // namespace tuneloft

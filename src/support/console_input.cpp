@@ -1,6 +1,6 @@
 #include "support/console_input.hpp"
 
-#include "platform/console.hpp"
+#include "platform/console/console.hpp"
 
 #include <cstring>
 #include <string_view>

@@ -5,12 +5,12 @@
 #include "alignment/volume_editors.hpp"
 #include "drivers/chooser.hpp"
 #include "drivers/driver_parameters.hpp"
+#include "engine/design_edits.hpp"
 #include "graphics/display_mode.hpp"
 #include "graphics/plot_screens.hpp"
-#include "platform/console.hpp"
+#include "platform/console/console.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
-#include "workbench/amplifier_load.hpp"
 #include "workbench/power_editors.hpp"
 #include "workbench/workspace.hpp"
 
@@ -127,19 +127,8 @@ void delete_design() {
     clrscr();
     cprintf("Please enter the design you want to delete.\n\r");
     std::int16_t del = 0;
-    if (!read_int(del) || del < 1 || del > w.count)
-        return;
-    if (del == w.count) {
-        if (w.v == del - 1)
-            --w.v;
-        --w.count;
-        return;
-    }
-    if (w.v > del - 1)
-        --w.v;
-    for (int del_cnt = del - 1; del_cnt <= w.count - 2; ++del_cnt)
-        w.t[del_cnt] = w.t[del_cnt + 1];
-    --w.count;
+    if (read_int(del))
+        remove_design(w.t, w.count, w.v, del);
 }
 
 // True when the user confirms that the designs may be lost; Esc counts as

@@ -2,7 +2,7 @@
 
 #include "drivers/maintenance.hpp"
 #include "graphics/display_mode.hpp"
-#include "platform/console.hpp"
+#include "platform/console/console.hpp"
 #include "support/console_input.hpp"
 #include "workbench/build_box.hpp"
 

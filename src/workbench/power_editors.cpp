@@ -1,23 +1,37 @@
 #include "workbench/power_editors.hpp"
 
-#include "platform/console.hpp"
+#include "engine/design_edits.hpp"
+#include "platform/console/console.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
-#include "support/int16_conversion.hpp"
-#include "support/showable_value.hpp"
-#include "workbench/amplifier_load.hpp"
 #include "workbench/workspace.hpp"
 
 namespace tuneloft {
 
 namespace {
 
-// The most a 16-bit amp_rms holds.
-constexpr double largest_share = 32767;
-
 void print_power_prompt(const box& t) {
     int ohms = nominal_load_ohms(t, true);
     cprintf("Input power (watts at %d %s)? ", ohms, ohms == 1 ? "ohm" : "ohms");
+}
+
+const char* power_refusal(edit_refusal refusal, const box& t) {
+    if (refusal == edit_refusal::below_one_watt)
+        return t.design_type == box_type::single
+                   ? "The amplifier power must be at least 1 watt.\n\r"
+                   : "The amplifier power must be at least 2 watts.\n\r";
+    return "The amplifier power can be at most 32767 watts for each driver.\n\r";
+}
+
+const char* qloss_refusal(edit_refusal refusal) {
+    switch (refusal) {
+    case edit_refusal::below_three:
+        return "Accuracy is lost for Qloss less than three.\n\r";
+    case edit_refusal::too_large:
+        return "The Q loss must be less than 100000000.\n\r";
+    default:
+        return "Sorry, that Q loss gives a response that cannot be computed.\n\r";
+    }
 }
 
 } // namespace
@@ -31,20 +45,10 @@ void change_input_power() {
         message_and_key("The amplifier power must be a number.\n\r");
         return;
     }
-    // Each of two drivers gets half of the amplifier's output, whatever the
-    // wiring.
-    bool single = t.design_type == box_type::single;
-    double share = single ? temp_pow : temp_pow / 2;
-    if (!(share >= 1)) {
-        message_and_key(single ? "The amplifier power must be at least 1 watt.\n\r"
-                               : "The amplifier power must be at least 2 watts.\n\r");
+    if (edit_refusal refusal = set_amplifier_power(t, temp_pow); refusal != edit_refusal::none) {
+        message_and_key(power_refusal(refusal, t));
         return;
     }
-    if (!(share < largest_share + 1)) {
-        message_and_key("The amplifier power can be at most 32767 watts for each driver.\n\r");
-        return;
-    }
-    t.amp_rms = to_int16(share);
     if (t.amp_rms > t.s.rms) {
         cprintf("Warning: Running a driver at more than it's rated power may cause\n\r");
         message_and_key("damage to the driver!\n\r");
@@ -61,21 +65,10 @@ void change_qloss() {
         message_and_key("The Q loss must be a number.\n\r");
         return;
     }
-    if (!(temp_qloss >= 3.0)) {
-        message_and_key("Accuracy is lost for Qloss less than three.\n\r");
+    if (edit_refusal refusal = set_qloss(t, temp_qloss); refusal != edit_refusal::none) {
+        message_and_key(qloss_refusal(refusal));
         return;
     }
-    if (!is_showable(temp_qloss)) {
-        message_and_key("The Q loss must be less than 100000000.\n\r");
-        return;
-    }
-    box changed = t;
-    changed.qloss = temp_qloss;
-    if (response_lost(t, changed)) {
-        message_and_key("Sorry, that Q loss gives a response that cannot be computed.\n\r");
-        return;
-    }
-    t.qloss = temp_qloss;
     calculate_response(t);
 }
 

@@ -3,7 +3,7 @@
 // the plot screens reach the current design through it.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 namespace tuneloft {
 

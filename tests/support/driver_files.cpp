@@ -1,7 +1,6 @@
 #include "support/driver_files.hpp"
 
-#include "drivers/data_file.hpp"
-#include "drivers/maintenance.hpp"
+#include "engine/data_file.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -126,12 +125,6 @@ std::string entry_keys(const std::string& brand) {
 std::string entered_record(const std::string& brand) {
     return brand + "@Z1@new one@\r\n0.350 4.200 0.323 2.500 25.000\r\n0.250 6.200 8.000 100\r\n";
 }
-
-const rewrite_case rewrite_operations[3] = {
-    {"update", update_driver, "<Enter><Down><Enter>y65<Enter><Enter>"},
-    {"delete", delete_driver, "<Enter><Down><Enter>y"},
-    {"sort", sort_drivers, "<Enter>"},
-};
 
 std::string driver_file_problem(const std::string& bytes) {
     std::string rewritten;

@@ -3,7 +3,7 @@
 // valid driver file.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 #include <filesystem>
 #include <string>
@@ -43,15 +43,6 @@ std::string named_record(const std::string& brand, const std::string& model = "M
 // given, every unit the record's own), and the record it gives.
 std::string entry_keys(const std::string& brand);
 std::string entered_record(const std::string& brand);
-
-// The operations that rewrite a data file, each with keys that take the
-// default file and, where it chooses, the second driver.
-struct rewrite_case {
-    const char* name;
-    void (*operation)();
-    const char* typed;
-};
-extern const rewrite_case rewrite_operations[3];
 
 // All complete records of a file's text, as the reader gives them.
 std::vector<driver> read_all_records(const std::string& bytes);

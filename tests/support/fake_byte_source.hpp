@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/backend.hpp"
-#include "platform/key_decoder.hpp"
+#include "platform/terminal/key_decoder.hpp"
 
 #include <set>
 #include <string>

@@ -1,7 +1,7 @@
 #include "support/golden_image.hpp"
 
-#include "platform/png_file.hpp"
-#include "platform/surface.hpp"
+#include "platform/surface/png_file.hpp"
+#include "platform/surface/surface.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,7 @@
 #include "support/sample_designs.hpp"
 
-#include "alignment/alignments.hpp"
-#include "response/calculate_response.hpp"
-#include "workbench/workspace.hpp"
+#include "engine/alignments.hpp"
+#include "engine/response.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -42,35 +41,10 @@ box make_design(const driver& d, box_type arrangement, enclosure_type enclosure,
                 wiring_type wiring) {
     box t{};
     t.s = d;
-    t.design_type = arrangement;
-    t.wiring = wiring;
-    switch (arrangement) {
-    case box_type::single:
-        t.vas = d.vas;
-        break;
-    case box_type::isobaric:
-        t.vas = d.vas / 2;
-        break;
-    default:
-        t.vas = d.vas * 2;
-    }
-    if (enclosure == enclosure_type::ported)
-        ported_alignment(t);
-    else
-        closed_alignment(t);
-    t.change = boolean::false_;
-    t.qloss = enclosure == enclosure_type::ported ? 7 : 10000;
+    configure(t, arrangement, wiring, enclosure);
     t.amp_rms = d.rms;
-    calculate_response(t);
+    compute_response(t);
     return t;
-}
-
-void fill_workspace(std::initializer_list<box> designs) {
-    design_workspace& w = workspace();
-    w.count = 0;
-    for (const box& b : designs)
-        w.t[w.count++] = b;
-    w.v = static_cast<std::int16_t>(w.count - 1);
 }
 
 } // namespace tuneloft::testing

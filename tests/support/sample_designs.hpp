@@ -1,7 +1,8 @@
-// Drivers and designs of known values for the tests of the design engine.
+// Drivers and designs of known values for the tests of the design engine;
+// only the engine is used, so the engine's own tests share them.
 #pragma once
 
-#include "workbench/records.hpp"
+#include "engine/records.hpp"
 
 #include <string_view>
 
@@ -12,12 +13,9 @@ driver make_driver(std::string_view brand, std::string_view model, double qts, d
                    double vas, double re = 6.0, std::int16_t rms = 100);
 
 // The driver put in a box with the arrangement and wiring, configured as a
-// closed or ported box by the alignment, and its response computed with
-// amp_rms = s.rms.
+// closed or ported box as the configuration dialog does it, and its response
+// computed with amp_rms = s.rms.
 box make_design(const driver& d, box_type arrangement, enclosure_type enclosure,
                 wiring_type wiring = wiring_type::parallel);
-
-// Puts designs into the workspace, the last one current.
-void fill_workspace(std::initializer_list<box> designs);
 
 } // namespace tuneloft::testing

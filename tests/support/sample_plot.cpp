@@ -1,7 +1,7 @@
 #include "support/sample_plot.hpp"
 
 #include "graphics/plot_frame.hpp"
-#include "platform/graphics.hpp"
+#include "platform/surface/graphics.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include "drivers/driver_list.hpp"
 #include "graphics/display_mode.hpp"
 #include "platform/backend.hpp"
-#include "platform/console_state.hpp"
-#include "platform/graphics_state.hpp"
+#include "platform/console/console_state.hpp"
+#include "platform/surface/graphics_state.hpp"
 #include "workbench/main_menu.hpp"
 #include "workbench/workspace.hpp"
 
@@ -16,6 +16,14 @@ void reset_system_state() {
     display_mode() = graphics_choice{};
     workspace() = design_workspace{{}, 0, -1};
     reset_driver_list();
+}
+
+void fill_workspace(std::initializer_list<box> designs) {
+    design_workspace& w = workspace();
+    w.count = 0;
+    for (const box& b : designs)
+        w.t[w.count++] = b;
+    w.v = static_cast<std::int16_t>(w.count - 1);
 }
 
 scripted_run::scripted_run(std::string keys) : backend_(std::move(keys)) {

@@ -3,9 +3,11 @@
 // afterwards.
 #pragma once
 
-#include "platform/script_backend.hpp"
+#include "engine/records.hpp"
+#include "platform/script/script_backend.hpp"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ namespace tuneloft::testing {
 
 // Puts every module of the system back to its state at program start.
 void reset_system_state();
+
+// Puts designs into the workspace, the last one current.
+void fill_workspace(std::initializer_list<box> designs);
 
 class scripted_run {
   public:

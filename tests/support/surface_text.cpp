@@ -1,6 +1,6 @@
 #include "support/surface_text.hpp"
 
-#include "platform/surface.hpp"
+#include "platform/surface/surface.hpp"
 
 #include <memory>
 #include <string>

@@ -1,0 +1,53 @@
+// A driver data file as a whole: what loading it gives, the content of its
+// rewrite from a list of drivers, the sort by manufacturer, and where an
+// added driver goes. Nothing here keeps state between calls.
+#pragma once
+
+#include "engine/data_file.hpp"
+#include "engine/records.hpp"
+#include "engine/safe_file.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tuneloft {
+
+// A data file as loaded: its bytes as they were read, the driver records it
+// begins with (at most the limit asked for), and where those end.
+struct driver_file {
+    file_content::outcome result = file_content::outcome::not_read;
+    file_kind kind = file_kind::unknown; // what the name stands for, for not_a_file
+    std::string reason;                  // for not_opened and not_read
+    std::vector<driver> drivers;
+    std::string bytes;
+    std::size_t end = 0;
+};
+
+// Reads `filename` (never blocking on a FIFO or device) and the drivers it
+// begins with, at most `limit` of them (read_driver_records).
+driver_file read_driver_file(const char* filename, std::size_t limit);
+
+// The new content of a loaded file: `count` drivers in their order but the
+// one at `left_out` (-1 for none), then what followed the loaded records in
+// `bytes` from `end` on, as it stood.
+std::string rewritten_content(const driver* drivers, int count, int left_out,
+                              std::string_view bytes, std::size_t end);
+
+// Sorts by brand alone, a bubble sort that remembers its last exchange:
+// byte by byte as unsigned codes, a brand that begins another first, and
+// drivers of one brand in their file order (only a strictly greater brand
+// moves).
+void sort_by_brand(driver* drivers, int count);
+// Exchanges two records whole.
+void swap(driver& d1, driver& d2);
+
+// How a new driver's record goes into a file whose content is `current`:
+// after its last complete record, so that it reads back. That is the end of
+// the file, on a line of its own, unless something follows the records (a
+// truncated record, a Ctrl-Z and what lies after it): then it goes before
+// that, and the file is rewritten with what followed carried over.
+file_change addition_to(std::string_view current, const std::string& record);
+
+} // namespace tuneloft

@@ -1,0 +1,87 @@
+// Reading and changing a driver data file so that it is never lost or left
+// half written, whatever another copy of the program does at the same time.
+//
+// Every change is made under an exclusive lock on the file, after reading it
+// again: a rewrite whose file changed since it was read writes nothing. A
+// rewrite goes through a temporary file beside the original and a rename;
+// where the rename cannot be used, or would change what the file is (its
+// owner or group, its other hard links), the file is rewritten in place,
+// with its old bytes put back on any failure. An append that fails is cut
+// back. A name that stands for a directory, a FIFO or a device is never
+// opened for writing, and no read ever blocks on one.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tuneloft {
+
+enum class file_kind { regular, missing, directory, fifo, device, socket, other, unknown };
+
+struct file_status {
+    file_kind kind = file_kind::unknown;
+    std::string reason; // why the kind is unknown
+};
+
+// What `filename` stands for, symbolic links followed; nothing is opened.
+file_status status_of(const char* filename);
+// "a directory", "a FIFO", "a device", ... for the kinds that are no file.
+const char* kind_text(file_kind kind);
+
+struct file_content {
+    enum class outcome { read, missing, not_opened, not_a_file, not_read };
+    outcome result = outcome::not_read;
+    std::string bytes;
+    file_kind kind = file_kind::unknown; // for not_a_file
+    std::string reason;                  // for not_opened and not_read
+};
+
+// The whole content of a regular file, read under a shared lock so that a
+// change another copy is making is not seen half done.
+file_content read_whole_file(const char* filename);
+
+// Empty when the user may write `filename`, otherwise the reason.
+std::string write_access_problem(const char* filename);
+
+// Creates `filename` empty; only a missing file, never one that exists.
+// Empty on success, otherwise the reason.
+std::string create_new_file(const char* filename);
+
+// How a change goes on to the file.
+struct file_change {
+    enum class way { append, replace };
+    way how = way::replace;
+    std::string bytes; // appended, or the whole new content
+};
+
+struct change_result {
+    enum class outcome { done, changed_meanwhile, failed };
+    outcome result = outcome::failed;
+    std::string reason; // for failed
+    bool ok() const { return result == outcome::done; }
+};
+
+// Decides a change from the file's current content: nothing when the
+// content is not what the change was made for.
+using change_plan = std::function<std::optional<file_change>(std::string_view current)>;
+
+// Locks `filename` (symbolic links followed to the file they name), reads
+// it, and makes the change `plan` asks for. On any failure the file is as it
+// was and the reason is given.
+change_result change_file(const char* filename, const change_plan& plan);
+
+// Replaces the file's content with `content`, when it still is `expected`.
+change_result replace_file_content(const char* filename, std::string_view expected,
+                                   std::string_view content);
+
+// The temporary files of rewrites of `filename` begin with this.
+std::string temporary_file_prefix(const std::string& filename);
+
+// How long a temporary file must have been left before a later rewrite takes
+// it for one of a rewrite that was killed: a rewrite locks its temporary
+// file at once, so an unlocked one this old is no rewrite's at work.
+inline constexpr int stale_temporary_seconds = 60;
+
+} // namespace tuneloft

@@ -1,0 +1,116 @@
+// Prints a fingerprint of everything the engine computes for many designs:
+// drivers of ordinary values and of odd ones (zero, negative, tiny and huge
+// parameters, as a hand-edited file may hold), in every arrangement and box
+// type, through every edit. Built once with each compilation of the engine;
+// the two must print the same.
+//
+// The odd values go to 1e20 and 1e-20. Beyond about 1e40 an intermediate
+// result can leave the range of a double while the x87 unit, whose
+// registers have a wider exponent, still holds it (x*x of 1e212, say): the
+// results, meaningless either way, then differ.
+#include "engine/alignments.hpp"
+#include "engine/design_edits.hpp"
+#include "engine/floating_point.hpp"
+#include "engine/response.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+using namespace tuneloft;
+
+// FNV-1a over the bytes of each value, field by field (the record's padding
+// is not part of it).
+struct fingerprint {
+    std::uint64_t hash = 14695981039346656037ull;
+    void add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    template <typename T> void add(const T& value) { add(&value, sizeof value); }
+    void add_design(const box& t) {
+        for (double value :
+             {t.qloss, t.fb, t.vb, t.f3, t.duct_length, t.duct_area, t.fc, t.qtc, t.vas, t.slope})
+            add(value);
+        add(t.response);
+        add(t.maxpower);
+        add(t.maxresponse);
+        add(t.amp_rms);
+        add(t.duct);
+        add(t.change);
+    }
+};
+
+// A small deterministic generator, the same on every machine.
+struct generator {
+    std::uint64_t state = 20261222;
+    double unit() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    }
+    double between(double low, double high) { return low + (high - low) * unit(); }
+};
+
+constexpr double extremes[] = {0, -0.5, 1e-20, 1e-12, 1e12, 1e20, -1e20, 0.707, 0.38};
+
+double parameter(generator& g, double low, double high) {
+    if (g.unit() < 0.15)
+        return extremes[static_cast<int>(g.unit() * (sizeof extremes / sizeof extremes[0]))];
+    return g.between(low, high);
+}
+
+driver random_driver(generator& g) {
+    driver d{};
+    std::snprintf(d.brand, sizeof d.brand, "Fingerprint");
+    d.qts = parameter(g, 0.15, 1.2);
+    d.qes = parameter(g, 0.2, 1.5);
+    d.qms = parameter(g, 1, 10);
+    d.fs = parameter(g, 15, 120);
+    d.vas = parameter(g, 0.1, 10);
+    d.re = parameter(g, 2, 16);
+    d.size = parameter(g, 3, 15);
+    d.xmax = parameter(g, 0.05, 1);
+    d.rms = static_cast<std::int16_t>(g.between(1, 1000));
+    return d;
+}
+
+} // namespace
+
+int main() {
+    use_double_precision_on_x87();
+    generator g;
+    fingerprint f;
+    int designs = 0;
+    for (int n = 0; n < 1500; ++n) {
+        driver d = random_driver(g);
+        for (int arrangement = 0; arrangement < 4; ++arrangement) {
+            for (enclosure_type enclosure : {enclosure_type::closed, enclosure_type::ported}) {
+                box t{};
+                t.s = d;
+                configure(t, static_cast<box_type>(arrangement), wiring_type::series, enclosure);
+                t.amp_rms = starting_amp_rms(t);
+                compute_response(t);
+                f.add_design(t);
+                f.add(resize_box(t, parameter(g, 0.2, 20)));
+                f.add(set_system_q(t, parameter(g, 0.3, 2)));
+                f.add(retune(t, parameter(g, 10, 80)));
+                f.add(size_duct(t, circular_ducts_area(parameter(g, 1, 6), 1 + n % 3)));
+                f.add(drop_negative_duct(t));
+                f.add(set_qloss(t, parameter(g, 2, 30)));
+                f.add(set_amplifier_power(t, parameter(g, 1, 2000)));
+                f.add(response_is_finite(t));
+                compute_response(t);
+                compute_response_power(t);
+                f.add_design(t);
+                ++designs;
+            }
+        }
+    }
+    std::printf("%d designs, fingerprint %016llx\n", designs,
+                static_cast<unsigned long long>(f.hash));
+    return 0;
+}
