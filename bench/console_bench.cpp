@@ -1,7 +1,8 @@
-// The text screens: drawing the main menu into the grid, and what the
-// terminal backend writes to show it.
+// The text screens: drawing the main menu into the grid, clearing a window,
+// and what the terminal backend writes to show it.
 #include "graphics/display_mode.hpp"
 #include "platform/backend.hpp"
+#include "platform/console/console.hpp"
 #include "platform/console/console_state.hpp"
 #include "platform/console/text_screen.hpp"
 #include "platform/script/script_backend.hpp"
@@ -38,6 +39,21 @@ void main_menu_redraw(benchmark::State& state) {
     state.SetLabel("items = redraws");
 }
 BENCHMARK(main_menu_redraw);
+
+// clrscr of the whole screen, as before every response computation, and of
+// the workbench's lower window (rows 11 to 25).
+void clear_screen(benchmark::State& state) {
+    reset_console();
+    window(1, static_cast<int>(state.range(0)), 80, 25);
+    textbackground(1);
+    for (auto _ : state) {
+        clrscr();
+        benchmark::DoNotOptimize(console_screen().cells[24][79]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(clear_screen)->ArgName("top")->Arg(1)->Arg(11);
 
 // Counts the bytes a terminal backend writes, on an xterm of 80x25.
 struct counted_terminal {

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace tuneloft {
 namespace {
@@ -118,6 +122,40 @@ TEST(Surface, PixelsOutsideTheModeAreDropped) {
     EXPECT_EQ(s->pixels[350][10], 0);
     EXPECT_EQ(s->pixels[400][400], 0);
     EXPECT_EQ(pixel_at(*s, 300, 300), 15);
+}
+
+TEST(Surface, FingerprintSeesEveryVisiblePixelAndTheHeight) {
+    // A pixel anywhere on the screen gives a fingerprint of its own: the
+    // ends of a word and of a row, the last visible row.
+    for (int height : {480, 350}) {
+        std::set<std::uint64_t> seen{surface_hash(*blank(height))};
+        const std::pair<int, int> places[] = {
+            {0, 0}, {7, 0}, {8, 0}, {639, 0}, {320, 200}, {0, height - 1}, {639, height - 1}};
+        for (auto [x, y] : places) {
+            auto s = blank(height);
+            plot_pixel(*s, x, y, 15);
+            seen.insert(surface_hash(*s));
+        }
+        EXPECT_EQ(seen.size(), std::size(places) + 1) << height;
+    }
+    // Two pixels eight apart share a byte of what is hashed: each of their
+    // 256 colourings has a fingerprint of its own.
+    std::set<std::uint64_t> pairs;
+    for (int first = 0; first < 16; ++first)
+        for (int second = 0; second < 16; ++second) {
+            auto s = blank();
+            plot_pixel(*s, 96, 50, first);
+            plot_pixel(*s, 104, 50, second);
+            pairs.insert(surface_hash(*s));
+        }
+    EXPECT_EQ(pairs.size(), 256u);
+    // What lies below the mode's last row is not part of the screen; the
+    // mode's height is.
+    auto ega = blank(350);
+    std::uint64_t blank_ega = surface_hash(*ega);
+    ega->pixels[350][0] = 14;
+    EXPECT_EQ(surface_hash(*ega), blank_ega);
+    EXPECT_NE(surface_hash(*blank(480)), blank_ega);
 }
 
 TEST(GraphicsOperations, InitgraphOpensTheModeClearedAndCloseReturns) {

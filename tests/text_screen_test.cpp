@@ -104,6 +104,35 @@ TEST(TextScreen, BackgroundTakesTheFirstEightColoursAndCellsKeepTheirColours) {
     EXPECT_EQ(cell_at(s, 80, 25), (cell{' ', 15, 1}));
 }
 
+TEST(TextScreen, ClearingAWindowBlanksItsCellsAloneInTheCurrentColours) {
+    const text_window windows[] = {
+        {3, 2, 7, 4}, {1, 11, 80, 25}, {80, 25, 80, 25}, {1, 1, 80, 1}, {40, 1, 40, 25}};
+    for (const text_window& w : windows) {
+        text_screen s;
+        auto before = [](int c, int r) {
+            return cell{static_cast<std::uint8_t>('a' + (c + r) % 26), 2, 0};
+        };
+        for (int r = 1; r <= screen_rows; ++r)
+            for (int c = 1; c <= screen_columns; ++c)
+                s.cells[r - 1][c - 1] = before(c, r);
+        set_window(s, w.left, w.top, w.right, w.bottom);
+        move_cursor(s, window_width(s), window_height(s));
+        set_text_colour(s, 14);
+        set_background_colour(s, 1);
+        clear_window(s);
+        for (int r = 1; r <= screen_rows; ++r)
+            for (int c = 1; c <= screen_columns; ++c) {
+                bool inside = c >= w.left && c <= w.right && r >= w.top && r <= w.bottom;
+                cell expected = inside ? cell{' ', 14, 1} : before(c, r);
+                ASSERT_EQ(cell_at(s, c, r), expected)
+                    << "window " << w.left << "," << w.top << "," << w.right << "," << w.bottom
+                    << " at " << c << "," << r;
+            }
+        EXPECT_EQ(s.x, 1);
+        EXPECT_EQ(s.y, 1);
+    }
+}
+
 TEST(TextScreen, OutOfRangeWindowsAndCursorPositionsAreIgnored) {
     text_screen s;
     set_window(s, 1, 11, 80, 25);

@@ -14,14 +14,19 @@ cell& window_cell(text_screen& s, int x, int y) {
     return s.cells[s.win.top - 1 + y - 1][s.win.left - 1 + x - 1];
 }
 
+// A window row's cells lie side by side in the grid, so a row is filled or
+// copied as one block: the program clears the screen before every
+// computation it shows.
+void fill_window_row(text_screen& s, int y, int first_x, const cell& with) {
+    std::fill_n(&window_cell(s, first_x, y), window_width(s) - first_x + 1, with);
+}
+
 void clear_window_row(text_screen& s, int y) {
-    for (int x = 1; x <= window_width(s); ++x)
-        window_cell(s, x, y) = blank_cell(s);
+    fill_window_row(s, y, 1, blank_cell(s));
 }
 
 void copy_window_row(text_screen& s, int from, int to) {
-    for (int x = 1; x <= window_width(s); ++x)
-        window_cell(s, x, to) = window_cell(s, x, from);
+    std::copy_n(&window_cell(s, 1, from), window_width(s), &window_cell(s, 1, to));
 }
 
 void scroll_up_from(text_screen& s, int first_row) {
@@ -49,8 +54,9 @@ void set_window(text_screen& s, int left, int top, int right, int bottom) {
 }
 
 void clear_window(text_screen& s) {
-    for (int y = 1; y <= window_height(s); ++y)
-        clear_window_row(s, y);
+    clear_window_row(s, 1);
+    for (int y = 2; y <= window_height(s); ++y)
+        copy_window_row(s, 1, y);
     s.x = 1;
     s.y = 1;
 }
@@ -110,8 +116,8 @@ void put_text(text_screen& s, std::string_view bytes) {
 }
 
 void clear_to_end_of_line(text_screen& s) {
-    for (int x = s.x; x <= window_width(s); ++x)
-        window_cell(s, x, s.y) = blank_cell(s);
+    if (s.x <= window_width(s))
+        fill_window_row(s, s.y, s.x, blank_cell(s));
 }
 
 void insert_line(text_screen& s) {

@@ -2,8 +2,11 @@
 
 #include "platform/surface/font8x8.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 
 namespace tuneloft {
@@ -49,18 +52,87 @@ double angle_of(int dx, int dy) {
     return degrees;
 }
 
-bool angle_within(double a, int first, int last) {
+// The fingerprint is XXH64 (Yann Collet's 64-bit hash) of the pixels packed
+// two to a byte. A pixel is a palette index below 16, so the packing loses
+// nothing, and it halves the multiplies; the four lanes take a word each and
+// their multiplies overlap. Words are read little-endian, so the value is the
+// same on every machine.
+constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t prime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t prime3 = 0x165667B19E3779F9ULL;
+constexpr std::uint64_t prime4 = 0x85EBCA77C2B2AE63ULL;
+// Pixels whose packed bytes make one stripe of the four lanes' words.
+constexpr std::size_t stripe_pixels = 64;
+
+// Compilers make this one load on a little-endian machine.
+std::uint64_t word_at(const std::uint8_t* p) {
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i)
+        w = (w << 8) | p[i];
+    return w;
+}
+
+// Sixteen pixels in one word: byte i holds pixel i in its low half and
+// pixel 8 + i in its high half.
+std::uint64_t packed_at(const std::uint8_t* p) {
+    return (word_at(p) & 0x0F0F0F0F0F0F0F0FULL) | (word_at(p + 8) & 0x0F0F0F0F0F0F0F0FULL) << 4;
+}
+
+std::uint64_t lane_round(std::uint64_t lane, std::uint64_t word) {
+    return std::rotl(lane + word * prime2, 31) * prime1;
+}
+
+std::uint64_t merge_lane(std::uint64_t h, std::uint64_t lane) {
+    return (h ^ lane_round(0, lane)) * prime1 + prime4;
+}
+
+// `pixels` is a whole number of stripes.
+std::uint64_t fingerprint_of(const std::uint8_t* p, std::size_t pixels, std::uint64_t seed) {
+    std::uint64_t v1 = seed + prime1 + prime2;
+    std::uint64_t v2 = seed + prime2;
+    std::uint64_t v3 = seed;
+    std::uint64_t v4 = seed - prime1;
+    for (const std::uint8_t* end = p + pixels; p != end; p += stripe_pixels) {
+        v1 = lane_round(v1, packed_at(p));
+        v2 = lane_round(v2, packed_at(p + 16));
+        v3 = lane_round(v3, packed_at(p + 32));
+        v4 = lane_round(v4, packed_at(p + 48));
+    }
+    std::uint64_t h = std::rotl(v1, 1) + std::rotl(v2, 7) + std::rotl(v3, 12) + std::rotl(v4, 18);
+    for (std::uint64_t lane : {v1, v2, v3, v4})
+        h = merge_lane(h, lane);
+    h += pixels / 2;
+    h ^= h >> 33;
+    h *= prime2;
+    h ^= h >> 29;
+    h *= prime3;
+    h ^= h >> 32;
+    return h;
+}
+
+// An arc's angles brought into 0 to below 360 once, not at every point.
+struct angle_span {
+    double from;
+    double to;
+    bool whole_circle;
+};
+
+angle_span span_of(int first, int last) {
     double from = std::fmod(static_cast<double>(first), 360.0);
     double to = std::fmod(static_cast<double>(last), 360.0);
     if (from < 0.0)
         from += 360.0;
     if (to < 0.0)
         to += 360.0;
-    if (last - first >= 360)
+    return angle_span{from, to, last - first >= 360};
+}
+
+bool angle_within(double a, const angle_span& span) {
+    if (span.whole_circle)
         return true;
-    if (from <= to)
-        return a >= from && a <= to;
-    return a >= from || a <= to;
+    if (span.from <= span.to)
+        return a >= span.from && a <= span.to;
+    return a >= span.from || a <= span.to;
 }
 
 } // namespace
@@ -123,8 +195,9 @@ void draw_circle(surface& s, int x, int y, int r, int colour) {
 void draw_arc(surface& s, int x, int y, int first_angle, int last_angle, int r, int colour) {
     if (r < 0)
         return;
+    angle_span span = span_of(first_angle, last_angle);
     auto plot_if_inside = [&](int dx, int dy) {
-        if (angle_within(angle_of(dx, dy), first_angle, last_angle))
+        if (angle_within(angle_of(dx, dy), span))
             plot_pixel(s, x + dx, y + dy, colour);
     };
     midpoint_octant(r, [&](int dx, int dy) {
@@ -151,17 +224,12 @@ void draw_text(surface& s, int x, int y, std::string_view text, int colour) {
 }
 
 std::uint64_t surface_hash(const surface& s) {
-    std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](std::uint8_t byte) {
-        h ^= byte;
-        h *= 1099511628211ULL;
-    };
-    mix(static_cast<std::uint8_t>(s.height >> 8));
-    mix(static_cast<std::uint8_t>(s.height & 0xFF));
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-            mix(s.pixels[y][x]);
-    return h;
+    // Rows are stored one after another, so the visible pixels are one run
+    // of whole stripes.
+    static_assert(surface_width % stripe_pixels == 0);
+    int rows = std::clamp(s.height, 0, surface_max_height);
+    return fingerprint_of(&s.pixels[0][0], static_cast<std::size_t>(rows) * surface_width,
+                          static_cast<std::uint64_t>(rows));
 }
 
 } // namespace tuneloft
