@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace tuneloft {
 namespace {
@@ -43,6 +46,22 @@ int wrong_pixels(const decoded_picture& p, const surface& s, int height, int tol
     return wrong;
 }
 
+// The palette colours of the picture's pixels, black for its padding.
+std::set<int> colours_shown(const surface& s, int height, bool padded) {
+    std::set<int> used;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            used.insert(s.pixels[y][x]);
+    if (padded)
+        used.insert(0);
+    return used;
+}
+
+bool near(const std::array<std::uint8_t, 3>& got, const rgb& want, int tolerance) {
+    return std::abs(got[0] - want.r) <= tolerance && std::abs(got[1] - want.g) <= tolerance &&
+           std::abs(got[2] - want.b) <= tolerance;
+}
+
 class ChafaPictures : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,7 +73,8 @@ class ChafaPictures : public ::testing::Test {
 // An xterm of 110x40 with its 6x13 font: 660x520 pixels.
 constexpr terminal_size roomy{110, 40, 660, 520};
 
-TEST_F(ChafaPictures, SixelPictureIsTheScreenPixelForPixel) {
+// Sixel colours are percentages: each of the 16 comes back within 1 of 255.
+TEST_F(ChafaPictures, SixelPictureIsTheScreenPixelForPixelInTheColoursItUses) {
     for (bool ega : {true, false}) {
         const surface& s = sample_plot(ega);
         int height = shown_height(s);
@@ -62,19 +82,62 @@ TEST_F(ChafaPictures, SixelPictureIsTheScreenPixelForPixel) {
         ASSERT_EQ(p.width, 640);
         // Whole bands of six pixels.
         EXPECT_EQ(p.height, (height + 5) / 6 * 6);
-        // The 256-colour palette holds the 16 colours within 10 of 255.
-        EXPECT_EQ(wrong_pixels(p, s, height, 10), 0) << (ega ? "EGA" : "VGA");
+        EXPECT_EQ(wrong_pixels(p, s, height, 1), 0) << (ega ? "EGA" : "VGA");
+
+        std::set<int> used = colours_shown(s, height, p.height > height);
+        ASSERT_EQ(p.colours_defined.size(), used.size()) << (ega ? "EGA" : "VGA");
+        for (const auto& defined : p.colours_defined) {
+            bool of_a_pixel = false;
+            for (int c : used)
+                of_a_pixel = of_a_pixel || near(defined, palette[static_cast<std::size_t>(c)], 1);
+            EXPECT_TRUE(of_a_pixel)
+                << int{defined[0]} << "," << int{defined[1]} << "," << int{defined[2]};
+        }
     }
 }
 
+// A PNG in chunks that the protocol allows, a small fraction of raw pixels.
 TEST_F(ChafaPictures, KittyPictureIsTheScreenExactlyInWholeCells) {
+    for (bool ega : {true, false}) {
+        const surface& s = sample_plot(ega);
+        int height = shown_height(s);
+        std::string bytes = pixel_picture(s, picture_way::kitty, roomy);
+        decoded_picture p = testing::decode_kitty(bytes);
+        EXPECT_EQ(p.format, 100);
+        EXPECT_LE(p.longest_chunk, 4096u);
+        EXPECT_LT(bytes.size(), 20000u);
+        ASSERT_EQ(p.width, 640 / 6 * 6 + 6); // 107 cells of 6 pixels
+        EXPECT_EQ(p.columns, 107);
+        int rows = (height + 12) / 13; // EGA: 350 pixels need 27 rows of 13
+        EXPECT_EQ(p.height, rows * 13);
+        EXPECT_EQ(p.rows, rows);
+        EXPECT_EQ(wrong_pixels(p, s, height, 0), 0) << (ega ? "EGA" : "VGA");
+    }
+}
+
+// Where the terminal has too few pixels, the smaller picture is the one the
+// shrinking makes, exactly.
+TEST_F(ChafaPictures, ShrunkPicturesAreTheShrunkScreenInBothWays) {
     const surface& s = sample_plot(true);
-    decoded_picture p = testing::decode_kitty(pixel_picture(s, picture_way::kitty, roomy));
-    ASSERT_EQ(p.width, 640 / 6 * 6 + 6); // 107 cells of 6 pixels
-    EXPECT_EQ(p.columns, 107);
-    EXPECT_EQ(p.height, 27 * 13); // 350 pixels need 27 rows of 13
-    EXPECT_EQ(p.rows, 27);
-    EXPECT_EQ(wrong_pixels(p, s, 350, 0), 0);
+    terminal_size small{80, 25, 480, 325};
+    for (picture_way way : {picture_way::kitty, picture_way::sixel}) {
+        pixel_layout layout = lay_out_pixels(way, 640, 350, small);
+        indexed_picture shrunk = shrunk_picture(s, 350, layout.width, layout.height);
+        std::string bytes = pixel_picture(s, way, small);
+        decoded_picture p =
+            way == picture_way::kitty ? testing::decode_kitty(bytes) : testing::decode_sixel(bytes);
+        ASSERT_EQ(p.width, layout.cells_wide * layout.cell_width);
+        ASSERT_EQ(p.height, layout.cells_high * layout.cell_height);
+        int wrong = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                int want = x < shrunk.width && y < shrunk.height ? shrunk.at(x, y) : 0;
+                const std::uint8_t* got = p.at(x, y);
+                wrong +=
+                    !near({got[0], got[1], got[2]}, palette[static_cast<std::size_t>(want)], 1);
+            }
+        EXPECT_EQ(wrong, 0) << (way == picture_way::kitty ? "kitty" : "sixel");
+    }
 }
 
 TEST_F(ChafaPictures, SymbolsMakeNoPicture) {

@@ -60,8 +60,9 @@ count_of() {
     convert "$work/shot.png" -format %c histogram:info:- 2>/dev/null |
         awk -v c="#$1" '$3 == c { sub(":", "", $1); n += $1 } END { print n + 0 }'
 }
-# The picture's frame colour 5555FF as xterm shows it from its sixel palette.
-frame=5E5EFF
+# The picture's frame colour 5555FF as xterm shows it: sixel colours are
+# percentages, and 33% of 255 comes back as 84 (54).
+frame=5454FF
 text_blue=0000EE
 
 key() {

@@ -1,7 +1,8 @@
 // The terminal backend showing a graphics screen: what it writes for each
 // way of showing pictures, that an unchanged picture is not sent again, that
 // a resize sends it again, and that closing the screen takes the picture off
-// and brings the text screen back whole.
+// and brings the text screen back whole; and that a redraw sends every change
+// of a text screen and nothing when there is none.
 #include "platform/backend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/console_state.hpp"
@@ -26,13 +27,13 @@
 namespace tuneloft {
 namespace {
 
-// A terminal backend writing to a file, keys from a pipe, 80x25; the
-// picture way as TUNELOFT_GRAPHICS says.
+// A terminal backend writing to a file, keys from a pipe, 80x25 unless
+// told; the picture way as TUNELOFT_GRAPHICS says.
 class TerminalGraphics : public ::testing::Test {
   protected:
-    void open(const char* way) {
-        setenv("LINES", "25", 1);
-        setenv("COLUMNS", "80", 1);
+    void open(const char* way, const char* rows = "25", const char* columns = "80") {
+        setenv("LINES", rows, 1);
+        setenv("COLUMNS", columns, 1);
         setenv("TUNELOFT_GRAPHICS", way, 1);
         out_ = std::tmpfile();
         ASSERT_EQ(pipe(keys_), 0);
@@ -85,6 +86,11 @@ class TerminalGraphics : public ::testing::Test {
         return bytes;
     }
     void show_graphics() { terminal_->show(menu_screen(), &graphics_surface()); }
+    void resize_and_read_a_key() {
+        std::raise(SIGWINCH);
+        ASSERT_EQ(write(keys_[1], "x", 1), 1);
+        EXPECT_EQ(terminal_->next_key(), 'x');
+    }
 
     // After closegraph the whole terminal is cleared, the picture with it,
     // and the text screen drawn again.
@@ -153,9 +159,7 @@ TEST_F(TerminalGraphics, SixelPictureIsSentOnceAndAgainWhenItChanges) {
     EXPECT_FALSE(contains(changed, clear_screen)) << "a changed picture overdraws the old";
 
     // A resize sends it again, the terminal cleared first.
-    std::raise(SIGWINCH);
-    ASSERT_EQ(write(keys_[1], "x", 1), 1);
-    EXPECT_EQ(terminal_->next_key(), 'x');
+    resize_and_read_a_key();
     std::string resized = written();
     EXPECT_LT(resized.find(clear_screen), resized.find("\x1bP"));
 
@@ -178,6 +182,66 @@ TEST_F(TerminalGraphics, KittyPictureIsDeletedWhenTheScreenCloses) {
     std::string text = written();
     EXPECT_TRUE(contains(text, clear_screen));
     EXPECT_TRUE(contains(text, "Build enclosures"));
+}
+
+// Only the rows that changed are sent, and each kind of change is.
+TEST_F(TerminalGraphics, ARedrawSendsEveryChangeAndNothingWhenNothingChanged) {
+    open("symbols");
+    text_screen screen = menu_screen();
+    terminal_->show(screen, nullptr);
+    ASSERT_TRUE(contains(written(), "Build enclosures"));
+    terminal_->show(screen, nullptr);
+    EXPECT_EQ(written(), "");
+
+    struct change {
+        const char* what;
+        void (*apply)(text_screen&);
+    };
+    for (const change& c : {
+             change{"a letter", [](text_screen& t) { t.cells[1][4].ch = 'X'; }},
+             change{"a text colour", [](text_screen& t) { t.cells[1][5].fg = 12; }},
+             change{"a background", [](text_screen& t) { t.cells[1][6].bg = 4; }},
+             change{"the cursor", [](text_screen& t) { t.x = 40; }},
+             change{"the last cell", [](text_screen& t) { t.cells[24][79].ch = '#'; }},
+         }) {
+        c.apply(screen);
+        terminal_->show(screen, nullptr);
+        std::string sent = written();
+        EXPECT_NE(sent, "") << c.what;
+        EXPECT_FALSE(contains(sent, "Build enclosures")) << c.what << ": an unchanged row sent";
+        terminal_->show(screen, nullptr);
+        EXPECT_EQ(written(), "") << c.what << ": sent twice";
+    }
+
+    // A resize draws the whole screen again, the terminal cleared first.
+    resize_and_read_a_key();
+    std::string resized = written();
+    EXPECT_LT(resized.find(clear_screen), resized.find("Build enclosures"));
+    EXPECT_TRUE(contains(resized, "t driver specifications"));
+}
+
+// A terminal larger than 80x25 holds a larger braille picture: after the
+// screen closes, none of it may stay around the text screen.
+TEST_F(TerminalGraphics, NothingOfALargerSymbolPictureStaysAfterItCloses) {
+    open("symbols", "40", "120");
+    show_graphics();
+    ASSERT_TRUE(contains(written(), "to redraw plot"));
+    show_graphics();
+    EXPECT_EQ(written(), "") << "an unchanged picture is not drawn again";
+    putpixel(320, 200, 15);
+    show_graphics();
+    std::string changed = written();
+    EXPECT_NE(changed, "");
+    EXPECT_FALSE(contains(changed, "to redraw plot")) << "an unchanged row sent";
+
+    terminal_->graphics_closed();
+    written();
+    terminal_->show(menu_screen(), nullptr);
+    std::string text = written();
+    EXPECT_TRUE(contains(text, clear_screen));
+    EXPECT_TRUE(contains(text, "Build enclosures"));
+    for (const char* left : {"to redraw plot", "Tallmere", "Esc to quit"})
+        EXPECT_FALSE(contains(text, left)) << left;
 }
 
 TEST_F(TerminalGraphics, AnUnknownSettingIsRefusedInOneLine) {

@@ -1,5 +1,8 @@
 #include "support/picture_decoders.hpp"
 
+#include <png.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -78,6 +81,23 @@ int key_value(std::string_view control, std::string_view key) {
     return 0;
 }
 
+// The PNG's pixels as RGB; false when libpng cannot read it.
+bool read_png_pixels(const std::vector<std::uint8_t>& png, decoded_picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 decoded_picture decode_sixel(const std::string& bytes) {
@@ -133,6 +153,7 @@ decoded_picture decode_sixel(const std::string& bytes) {
                 r.skip(';');
                 int blue = r.number();
                 colours[colour] = {from_percent(red), from_percent(green), from_percent(blue)};
+                picture.colours_defined.push_back(colours[colour]);
             }
         } else if (c == '$') {
             ++r.p;
@@ -158,9 +179,10 @@ decoded_picture decode_sixel(const std::string& bytes) {
 decoded_picture decode_kitty(const std::string& bytes) {
     decoded_picture picture;
     // Each chunk is base64 of its own, padded at its end.
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> data;
     bool started = false;
-    for (std::size_t at = bytes.find("\x1b_G"); at != std::string::npos;
+    bool ended = false;
+    for (std::size_t at = bytes.find("\x1b_G"); at != std::string::npos && !ended;
          at = bytes.find("\x1b_G", at + 1)) {
         std::size_t end = bytes.find("\x1b\\", at);
         if (end == std::string::npos)
@@ -168,29 +190,38 @@ decoded_picture decode_kitty(const std::string& bytes) {
         std::string_view command(bytes.data() + at + 3, end - at - 3);
         std::size_t semicolon = command.find(';');
         std::string_view control = command.substr(0, semicolon);
-        std::string_view data = semicolon == std::string_view::npos ? std::string_view{}
-                                                                    : command.substr(semicolon + 1);
+        std::string_view payload = semicolon == std::string_view::npos
+                                       ? std::string_view{}
+                                       : command.substr(semicolon + 1);
         if (!started) {
             if (control.find("a=T") == std::string_view::npos)
                 continue;
             started = true;
+            picture.format = key_value(control, "f");
             picture.width = key_value(control, "s");
             picture.height = key_value(control, "v");
             picture.columns = key_value(control, "c");
             picture.rows = key_value(control, "r");
         }
-        std::vector<std::uint8_t> chunk = base64_decode(data);
-        rgba.insert(rgba.end(), chunk.begin(), chunk.end());
-        if (key_value(control, "m") == 0 && control.find("m=0") != std::string_view::npos)
-            break;
+        picture.longest_chunk = std::max(picture.longest_chunk, payload.size());
+        std::vector<std::uint8_t> chunk = base64_decode(payload);
+        data.insert(data.end(), chunk.begin(), chunk.end());
+        ended = control.find("m=0") != std::string_view::npos;
+    }
+    if (!ended)
+        return decoded_picture{};
+    if (picture.format == 100) {
+        if (!read_png_pixels(data, picture))
+            return decoded_picture{};
+        return picture;
     }
     std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
-    if (!started || rgba.size() < pixels * 4)
+    if (data.size() < pixels * 4)
         return decoded_picture{};
     picture.rgb.resize(pixels * 3);
     for (std::size_t i = 0; i < pixels; ++i)
         for (int c = 0; c < 3; ++c)
-            picture.rgb[i * 3 + c] = rgba[i * 4 + c];
+            picture.rgb[i * 3 + c] = data[i * 4 + c];
     return picture;
 }
 

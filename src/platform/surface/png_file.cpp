@@ -26,9 +26,17 @@ int nearest_palette_index(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return -1;
 }
 
-} // namespace
+// Rows of palette indexes, `stride` bytes apart.
+struct index_rows {
+    const std::uint8_t* first;
+    std::size_t stride;
+    int width;
+    int height;
+};
 
-bool write_png(std::FILE* file, const surface& s) {
+// Writes the rows as a 4-bit palette PNG through `prepare_output`, which
+// points libpng at a file or at memory.
+template <typename Output> bool encode_palette_png(const index_rows& rows, Output prepare_output) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, no_warnings);
     if (png == nullptr)
         return false;
@@ -41,21 +49,48 @@ bool write_png(std::FILE* file, const surface& s) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height),
-                 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    prepare_output(png);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width),
+                 static_cast<png_uint_32>(rows.height), 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[16];
     for (int i = 0; i < 16; ++i)
         colours[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
     png_set_PLTE(png, info, colours, 16);
     png_write_info(png, info);
     png_set_packing(png);
-    for (int y = 0; y < s.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(s.pixels[y]));
+    for (int y = 0; y < rows.height; ++y)
+        png_write_row(
+            png, const_cast<png_bytep>(rows.first + static_cast<std::size_t>(y) * rows.stride));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file) == 0 && std::ferror(file) == 0;
+    return true;
+}
+
+void append_to_string(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void nothing_to_flush(png_structp) {}
+
+} // namespace
+
+bool write_png(std::FILE* file, const surface& s) {
+    index_rows rows{&s.pixels[0][0], surface_width, s.width, s.height};
+    bool encoded = encode_palette_png(rows, [file](png_structp png) { png_init_io(png, file); });
+    return encoded && std::fflush(file) == 0 && std::ferror(file) == 0;
+}
+
+std::string palette_png(const std::uint8_t* indexes, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return {};
+    std::string out;
+    index_rows rows{indexes, static_cast<std::size_t>(width), width, height};
+    bool encoded = encode_palette_png(rows, [&out](png_structp png) {
+        png_set_write_fn(png, &out, append_to_string, nothing_to_flush);
+    });
+    return encoded ? out : std::string{};
 }
 
 bool write_png_file(const std::string& path, const surface& s) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace tuneloft {
@@ -191,22 +192,40 @@ symbol_picture render_symbols(const surface& s, const std::vector<graphics_text>
     std::vector<bool> masked = text_pixels(s, lines, height);
     vertical_map rows_of(lines, height, dot_rows);
 
+    std::vector<int> dot_x_of(static_cast<std::size_t>(s.width));
+    for (int x = 0; x < s.width; ++x)
+        dot_x_of[static_cast<std::size_t>(x)] =
+            static_cast<int>((2LL * x + 1) * dot_columns / (2LL * s.width));
     std::vector<std::uint8_t> bits(picture.cells.size(), 0);
     std::vector<std::array<int, 16>> counts(picture.cells.size());
     std::array<long long, 16> totals{};
+    auto add_dot = [&](int x, int y, int dot_y) {
+        std::uint8_t colour = s.pixels[y][x] & 15;
+        if (colour == 0 || masked[static_cast<std::size_t>(y) * s.width + x])
+            return;
+        int dot_x = dot_x_of[static_cast<std::size_t>(x)];
+        std::size_t cell =
+            static_cast<std::size_t>(dot_y / dots_down) * picture.columns + dot_x / dots_across;
+        bits[cell] |= braille_bit[dot_x % dots_across][dot_y % dots_down];
+        ++counts[cell][colour];
+        ++totals[colour];
+    };
+    // Most of a screen is black: eight black pixels at a time are passed over.
+    constexpr int word = sizeof(std::uint64_t);
     for (int y = 0; y < height; ++y) {
         int dot_y = rows_of.dot_row(y);
-        for (int x = 0; x < s.width; ++x) {
-            std::uint8_t colour = s.pixels[y][x] & 15;
-            if (colour == 0 || masked[static_cast<std::size_t>(y) * s.width + x])
+        const std::uint8_t* row = s.pixels[y];
+        int x = 0;
+        for (; x + word <= s.width; x += word) {
+            std::uint64_t eight;
+            std::memcpy(&eight, row + x, word);
+            if ((eight & 0x0F0F0F0F0F0F0F0FULL) == 0)
                 continue;
-            int dot_x = static_cast<int>((2LL * x + 1) * dot_columns / (2LL * s.width));
-            std::size_t cell =
-                static_cast<std::size_t>(dot_y / dots_down) * picture.columns + dot_x / dots_across;
-            bits[cell] |= braille_bit[dot_x % dots_across][dot_y % dots_down];
-            ++counts[cell][colour];
-            ++totals[colour];
+            for (int k = 0; k < word; ++k)
+                add_dot(x + k, y, dot_y);
         }
+        for (; x < s.width; ++x)
+            add_dot(x, y, dot_y);
     }
     // Where colours meet in a cell, the rarer one shows: a curve crossing the
     // grid keeps the curve's colour.

@@ -21,6 +21,8 @@
 #undef columns
 #undef lines
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +65,59 @@ std::string home_sequence() {
 
 // How long the terminal may take to answer the device-attributes request.
 constexpr int attributes_timeout_ms = 250;
+
+// One character cell as ncurses was given it.
+struct drawn_cell {
+    char32_t glyph = U' ';
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool operator==(const drawn_cell&) const = default;
+};
+
+// Never a real cell: ncurses is given every cell marked so.
+constexpr drawn_cell unknown_cell{0xFFFFFFFF, 0xFF, 0xFF};
+
+struct shown_cursor {
+    int row = 0;
+    int column = 0;
+    bool visible = false;
+    bool operator==(const shown_cursor&) const = default;
+};
+
+constexpr shown_cursor hidden_cursor{-1, -1, false};
+
+// How ncurses shows a pair of DOS colours: its colour pair and attributes.
+struct cell_look {
+    bool known = false;
+    short pair = 0;
+    attr_t attributes = A_NORMAL;
+};
+
+bool same_size(const terminal_size& a, const terminal_size& b) {
+    return a.columns == b.columns && a.rows == b.rows && a.pixel_width == b.pixel_width &&
+           a.pixel_height == b.pixel_height;
+}
+
+// A copy of the graphics screen last put on the terminal, with the size it
+// was made for, so that an unchanged one is told for certain and cheaply.
+struct graphics_shown {
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<graphics_text> texts;
+    terminal_size size;
+
+    bool same_as(const surface& s, const terminal_size& t) const {
+        return height == s.height && same_size(size, t) && texts == graphics_texts() &&
+               std::memcmp(pixels.data(), &s.pixels[0][0], pixels.size()) == 0;
+    }
+    void take(const surface& s, const terminal_size& t) {
+        height = s.height;
+        const std::uint8_t* first = &s.pixels[0][0];
+        pixels.assign(first, first + static_cast<std::size_t>(s.height) * surface_width);
+        texts = graphics_texts();
+        size = t;
+    }
+};
 
 } // namespace
 
@@ -101,10 +157,27 @@ struct terminal_backend::state {
     std::optional<picture_way> way;
     // A kitty or sixel picture is on the terminal, behind ncurses' back.
     bool picture_shown = false;
-    std::uint64_t picture_key = 0;
+    // The graphics screen in `graphics` is what the terminal shows.
+    bool graphics_current = false;
+    graphics_shown graphics_drawn;
     bool have_frame = false;
     text_screen last_text;
     const surface* last_graphics = nullptr;
+    // The cells ncurses holds, as this backend gave them, so that a redraw
+    // gives it only the cells that changed: giving it all 2,000 cost more
+    // than everything else of a key.
+    int drawn_columns = 0;
+    int drawn_rows = 0;
+    std::vector<drawn_cell> drawn;
+    // The text screen's own cells, when the cells drawn are theirs: an
+    // unchanged row is told by comparing its bytes alone.
+    bool drawn_is_text = false;
+    cell drawn_text[screen_rows][screen_columns];
+    // Where the cursor was left at the last refresh; unknown when empty.
+    std::optional<shown_cursor> cursor;
+    // The terminal is to be cleared and drawn whole at the next refresh.
+    bool clear_due = false;
+    std::array<cell_look, 256> looks{};
     std::map<int, short> pairs;
     short next_pair = 1;
     key_decoder decoder;
@@ -115,13 +188,18 @@ struct terminal_backend::state {
     void draw_text_screen(const text_screen& text);
     void draw_size_notice();
     void draw_graphics(const surface& s);
-    bool draw_picture(const surface& s);
+    bool draw_picture(const surface& s, const terminal_size& t);
     void draw_symbols(const surface& s);
     void take_picture_off();
     picture_way choose_way();
     terminal_size size() const;
-    void set_cell(int row, int column, const cell& c);
     void set_glyph(int row, int column, char32_t glyph, int fg, int bg);
+    const cell_look& look_of(int fg, int bg);
+    void start_grid(int columns, int rows);
+    bool put_row(int row, const drawn_cell* wanted);
+    void show_cells(bool changed, const shown_cursor& wanted);
+    void forget_drawn();
+    void clear_terminal();
     short pair_for(const terminal_colour& fg, const terminal_colour& bg);
     void act_on_signals();
     void resize();
@@ -180,32 +258,98 @@ short terminal_backend::state::pair_for(const terminal_colour& fg, const termina
     return pair;
 }
 
-void terminal_backend::state::set_cell(int row, int column, const cell& c) {
-    char32_t glyph = utf8 ? cp437_to_unicode(c.ch) : static_cast<char32_t>(cp437_to_ascii(c.ch));
-    set_glyph(row, column, glyph, c.fg, c.bg);
+const cell_look& terminal_backend::state::look_of(int fg, int bg) {
+    cell_look& look = looks[static_cast<std::size_t>((fg & 15) << 4 | (bg & 15))];
+    if (look.known)
+        return look;
+    look.known = true;
+    if (colours >= 8) {
+        terminal_colour fore = terminal_colour_of(fg, colours);
+        terminal_colour back = terminal_colour_of(bg, colours);
+        look.pair = pair_for(fore, back);
+        if (fore.bold)
+            look.attributes |= A_BOLD;
+    } else if ((fg & 15) >= 8) {
+        look.attributes |= A_BOLD;
+    }
+    return look;
 }
 
 void terminal_backend::state::set_glyph(int row, int column, char32_t glyph, int fg, int bg) {
     wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    if (colours >= 8) {
-        terminal_colour fore = terminal_colour_of(fg, colours);
-        terminal_colour back = terminal_colour_of(bg, colours);
-        pair = pair_for(fore, back);
-        if (fore.bold)
-            attributes |= A_BOLD;
-    } else if (fg >= 8) {
-        attributes |= A_BOLD;
-    }
+    const cell_look& look = look_of(fg, bg);
     cchar_t cc;
-    setcchar(&cc, text, attributes, pair, nullptr);
+    setcchar(&cc, text, look.attributes, look.pair, nullptr);
     mvadd_wch(row, column, &cc);
+}
+
+// ncurses' screen holds something else than the cells recorded: the next
+// redraw gives it every cell.
+void terminal_backend::state::forget_drawn() {
+    drawn_columns = 0;
+    drawn_rows = 0;
+    drawn.clear();
+    drawn_is_text = false;
+    cursor.reset();
+    graphics_current = false;
+}
+
+void terminal_backend::state::clear_terminal() {
+    clearok(curscr, TRUE);
+    clear_due = true;
+    graphics_current = false;
+}
+
+// A grid of another size than the one drawn starts from a blank screen, so
+// that nothing of a larger picture stays around a smaller one.
+void terminal_backend::state::start_grid(int columns, int rows) {
+    if (columns == drawn_columns && rows == drawn_rows)
+        return;
+    erase();
+    drawn_columns = columns;
+    drawn_rows = rows;
+    drawn.assign(static_cast<std::size_t>(columns) * rows, unknown_cell);
+    drawn_is_text = false;
+    cursor.reset();
+}
+
+bool terminal_backend::state::put_row(int row, const drawn_cell* wanted) {
+    drawn_cell* held = &drawn[static_cast<std::size_t>(row) * drawn_columns];
+    if (std::equal(wanted, wanted + drawn_columns, held))
+        return false;
+    for (int column = 0; column < drawn_columns; ++column)
+        if (!(wanted[column] == held[column])) {
+            set_glyph(row, column, wanted[column].glyph, wanted[column].fg, wanted[column].bg);
+            held[column] = wanted[column];
+        }
+    return true;
+}
+
+// Refreshes when anything changed. A hidden cursor is left after the last
+// cell, where drawing every cell left it, so that the terminal's cursor goes
+// where it went when every cell was drawn.
+void terminal_backend::state::show_cells(bool changed, const shown_cursor& wanted) {
+    if (!changed && !clear_due && cursor == wanted)
+        return;
+    if (wanted.visible) {
+        move(wanted.row, wanted.column);
+        curs_set(1);
+    } else {
+        if (changed) {
+            const drawn_cell& last = drawn.back();
+            set_glyph(drawn_rows - 1, drawn_columns - 1, last.glyph, last.fg, last.bg);
+        }
+        curs_set(0);
+    }
+    refresh();
+    cursor = wanted;
+    clear_due = false;
 }
 
 // The notice wraps to the terminal's width, so that even a narrow one says
 // what size is needed and what size it has; rows past the last are dropped.
 void terminal_backend::state::draw_size_notice() {
+    forget_drawn();
     erase();
     char notice[160];
     std::snprintf(notice, sizeof notice,
@@ -218,17 +362,29 @@ void terminal_backend::state::draw_size_notice() {
 }
 
 void terminal_backend::state::draw_text_screen(const text_screen& text) {
-    for (int row = 0; row < screen_rows; ++row)
-        for (int column = 0; column < screen_columns; ++column)
-            set_cell(row, column, text.cells[row][column]);
+    static_assert(std::has_unique_object_representations_v<cell>, "cells compared as bytes");
+    graphics_current = false;
+    start_grid(screen_columns, screen_rows);
+    bool changed = false;
+    drawn_cell row_cells[screen_columns];
+    for (int row = 0; row < screen_rows; ++row) {
+        if (drawn_is_text &&
+            std::memcmp(text.cells[row], drawn_text[row], sizeof drawn_text[row]) == 0)
+            continue;
+        std::memcpy(drawn_text[row], text.cells[row], sizeof drawn_text[row]);
+        for (int column = 0; column < screen_columns; ++column) {
+            const cell& c = text.cells[row][column];
+            char32_t glyph =
+                utf8 ? cp437_to_unicode(c.ch) : static_cast<char32_t>(cp437_to_ascii(c.ch));
+            row_cells[column] = drawn_cell{glyph, c.fg, c.bg};
+        }
+        changed = put_row(row, row_cells) || changed;
+    }
+    drawn_is_text = true;
     int cursor_row = text.win.top - 1 + text.y - 1;
     int cursor_column = text.win.left - 1 + text.x - 1;
-    if (cursor_row < screen_rows && cursor_column < screen_columns) {
-        move(cursor_row, cursor_column);
-        curs_set(1);
-    } else {
-        curs_set(0);
-    }
+    bool visible = cursor_row < screen_rows && cursor_column < screen_columns;
+    show_cells(changed, visible ? shown_cursor{cursor_row, cursor_column, true} : hidden_cursor);
 }
 
 terminal_size terminal_backend::state::size() const {
@@ -273,29 +429,25 @@ void terminal_backend::state::take_picture_off() {
         std::fputs(std::string(pixel_pictures_removal(*way)).c_str(), out);
     std::fflush(out);
     // The next refresh clears the whole terminal, the picture with it.
-    clearok(curscr, TRUE);
+    clear_terminal();
 }
 
 // A kitty or sixel picture, written at the top left corner past ncurses.
 // ncurses' screen is left blank with the cursor at home, as the terminal is
 // around the picture, so that its next refresh starts from the truth.
-bool terminal_backend::state::draw_picture(const surface& s) {
-    terminal_size t = size();
-    std::uint64_t key = surface_hash(s);
-    for (int v : {t.columns, t.rows, t.pixel_width, t.pixel_height})
-        key = (key ^ static_cast<std::uint64_t>(v)) * 1099511628211ULL;
-    if (picture_shown && key == picture_key)
-        return true;
+bool terminal_backend::state::draw_picture(const surface& s, const terminal_size& t) {
     std::string picture = pixel_picture(s, *way, t);
     if (picture.empty())
         return false;
     bool first = !picture_shown;
+    forget_drawn();
     erase();
     curs_set(0);
     move(0, 0);
     if (first)
         clearok(curscr, TRUE);
     refresh();
+    clear_due = false;
     std::string home = home_sequence();
     std::string removal(pixel_pictures_removal(*way));
     std::fwrite(removal.data(), 1, removal.size(), out);
@@ -304,7 +456,6 @@ bool terminal_backend::state::draw_picture(const surface& s) {
     std::fwrite(home.data(), 1, home.size(), out);
     std::fflush(out);
     picture_shown = true;
-    picture_key = key;
     return true;
 }
 
@@ -312,31 +463,46 @@ void terminal_backend::state::draw_symbols(const surface& s) {
     take_picture_off();
     symbol_picture picture = render_symbols(s, graphics_texts(), COLS, LINES,
                                             utf8 ? dot_style::braille : dot_style::ascii);
+    start_grid(picture.columns, picture.rows);
+    drawn_is_text = false;
+    bool changed = false;
+    std::vector<drawn_cell> row_cells(static_cast<std::size_t>(picture.columns));
     for (int row = 0; row < picture.rows; ++row) {
         // A blank keeps the colour before it, so that a text and the blanks
         // between its words go out as one run.
-        int colour = 7;
+        std::uint8_t colour = 7;
         for (int column = 0; column < picture.columns; ++column) {
             const symbol_cell& c = picture.at(column, row);
             if (c.glyph != U' ')
                 colour = c.colour;
-            set_glyph(row, column, c.glyph, colour, 0);
+            row_cells[static_cast<std::size_t>(column)] = drawn_cell{c.glyph, colour, 0};
         }
+        changed = put_row(row, row_cells.data()) || changed;
     }
-    curs_set(0);
-    refresh();
+    show_cells(changed, hidden_cursor);
 }
 
+// An unchanged graphics screen is not drawn again: making its picture costs
+// far more than comparing it.
 void terminal_backend::state::draw_graphics(const surface& s) {
     if (!way)
         way = choose_way();
+    terminal_size t = *way == picture_way::symbols ? terminal_size{COLS, LINES, 0, 0} : size();
+    if (graphics_current && graphics_drawn.same_as(s, t))
+        return;
     if (*way != picture_way::symbols) {
-        if (draw_picture(s))
+        if (draw_picture(s, t)) {
+            graphics_drawn.take(s, t);
+            graphics_current = true;
             return;
-        // libchafa made nothing for this terminal: symbols from now on.
+        }
+        // No picture for this terminal: symbols from now on.
         way = picture_way::symbols;
+        t = terminal_size{COLS, LINES, 0, 0};
     }
     draw_symbols(s);
+    graphics_drawn.take(s, t);
+    graphics_current = true;
 }
 
 void terminal_backend::state::draw() {
@@ -345,13 +511,13 @@ void terminal_backend::state::draw() {
     if (LINES < screen_rows || COLS < screen_columns) {
         take_picture_off();
         draw_size_notice();
+        refresh();
+        clear_due = false;
     } else if (last_graphics != nullptr) {
         draw_graphics(*last_graphics);
-        return;
     } else {
         draw_text_screen(last_text);
     }
-    refresh();
 }
 
 void terminal_backend::state::resize() {
@@ -359,8 +525,9 @@ void terminal_backend::state::resize() {
     if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     take_picture_off();
+    forget_drawn();
     erase();
-    clearok(curscr, TRUE);
+    clear_terminal();
     draw();
 }
 
@@ -518,7 +685,7 @@ void terminal_backend::graphics_closed() {
     // The picture goes at once; the text screen comes back, whole, at the
     // next show.
     state_->take_picture_off();
-    clearok(curscr, TRUE);
+    state_->clear_terminal();
 }
 
 void terminal_backend::restore() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tuneloft {
 
@@ -13,10 +14,10 @@ constexpr int fallback_cell_width = 8;
 constexpr int fallback_cell_height = 16;
 
 bool drawn_below(const surface& s, int row) {
+    static const std::uint8_t black_row[surface_width] = {};
     for (int y = row; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-            if (s.pixels[y][x] != 0)
-                return true;
+        if (std::memcmp(s.pixels[y], black_row, static_cast<std::size_t>(s.width)) != 0)
+            return true;
     return false;
 }
 
@@ -47,6 +48,13 @@ indexed_picture shrunk_picture(const surface& s, int height, int width_out, int 
     indexed_picture picture{
         width_out, height_out,
         std::vector<std::uint8_t>(static_cast<std::size_t>(width_out) * height_out)};
+    if (width_out == s.width && height_out == height) {
+        // Pixel for pixel: each pixel stands for itself alone.
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width_out; ++x)
+                picture.pixels[static_cast<std::size_t>(y) * width_out + x] = s.pixels[y][x] & 15;
+        return picture;
+    }
     for (int y = 0; y < height_out; ++y) {
         int top = y * height / height_out;
         int bottom = std::max(top + 1, (y + 1) * height / height_out);
