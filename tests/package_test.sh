@@ -5,14 +5,18 @@
 # lintian finds no error or warning, the copyright file and the changelog,
 # that the manual page renders without a warning, that the desktop entry and
 # the software centre's description are valid, that both unpacked programs
-# run and answer --help and --version, and the desktop launcher's first and
-# second start.
+# run and answer --help and --version, that they load SDL2 only through the
+# window module, which they find in the unpacked tree, and the desktop
+# launcher's first and second start.
 #
-#   package_test.sh BUILD_DIR SOURCE_DIR WITH_WINDOW(ON|OFF)
+#   package_test.sh BUILD_DIR SOURCE_DIR WINDOW_MODULE
+#
+# WINDOW_MODULE is the window module's path under the prefix (lib/...), or
+# "none" for a build without the window.
 set -u
 build=$(realpath "$1")
 source=$(realpath "$2")
-with_window=$3
+window_module=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -42,7 +46,7 @@ depends=$(field Depends)
 for library in libncursesw6 libpng16-16; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
-if [ "$with_window" = ON ]; then
+if [ "$window_module" != none ]; then
     [[ $depends == *libsdl2-2.0-0* ]] || fail "Depends lacks libsdl2-2.0-0: $depends"
 fi
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
@@ -62,6 +66,9 @@ expected="./usr/bin/tuneloft
 ./usr/share/man/man1/tuneloft87.1.gz
 ./usr/share/metainfo/org.example.tuneloft.metainfo.xml
 ./usr/share/tuneloft/speaker.dat"
+if [ "$window_module" != none ]; then
+    expected=$(printf '%s\n./usr/%s\n' "$expected" "$window_module" | sort)
+fi
 files=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort)
 [ "$files" = "$expected" ] || fail "the package holds:
 $files"
@@ -106,6 +113,16 @@ for program in tuneloft tuneloft87; do
         fail "$program --version says: $("$root/usr/bin/$program" --version)"
     readelf -d "$root/usr/bin/$program" 2>/dev/null | grep -qE 'RPATH|RUNPATH' &&
         fail "$program keeps a library path of the build"
+    # SDL2 only in the window module, which the program finds in its own
+    # tree: asked for a window without a desktop, it gets as far as SDL.
+    readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libSDL2' &&
+        fail "$program itself needs SDL2"
+    if [ "$window_module" != none ]; then
+        message=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY TUNELOFT_DISPLAY=window \
+            ASAN_OPTIONS=detect_leaks=0 "$root/usr/bin/$program" </dev/null 2>&1)
+        [ "$message" = "tuneloft: cannot open a window: no desktop display (DISPLAY and WAYLAND_DISPLAY are not set)" ] ||
+            fail "$program without a desktop says: $message"
+    fi
     # The unpacked program runs: T, then Esc at the main menu.
     screens=$(cd "$work" && printf 't\033' | TUNELOFT_DISPLAY=script ASAN_OPTIONS=detect_leaks=0 \
         "$root/usr/bin/$program" 2>&1)
@@ -114,6 +131,10 @@ for program in tuneloft tuneloft87; do
     [[ $screens == *"[T] Toggle graphics mode(Now in EGA)"* ]] ||
         fail "$program: the main menu did not show EGA after T"
 done
+if [ "$window_module" != none ]; then
+    readelf -d "$root/usr/$window_module" | grep -q 'NEEDED.*libSDL2' ||
+        fail "the window module does not need SDL2"
+fi
 cmp -s "$root/usr/share/tuneloft/speaker.dat" "$source/data/speaker.dat" ||
     fail "the sample driver file differs from data/speaker.dat"
 

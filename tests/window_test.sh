@@ -3,14 +3,18 @@
 # desktop (no window manager), xdotool types the keys, ImageMagick's import
 # takes the window's picture and compare checks it pixel for pixel against
 # the golden images in tests/golden/window. Both builds go through the same
-# checks: the main menu in VGA and EGA, the redraw and the whole-factor
-# enlargement after a resize, the first size on a large desktop, the window
-# as the default without a terminal, and every way out (Esc, the close
-# button, Ctrl-C, SIGINT, SIGTERM). Then both builds play every session of
-# tests/sessions in the window, and the frames they show, the snapshots and
-# data files they leave must be the same.
+# checks, at once, each on desktops of its own: the main menu in VGA and EGA,
+# the redraw and the whole-factor enlargement after a resize, the first size
+# on a large desktop, the window as the default without a terminal, and
+# every way out (Esc, the close button, Ctrl-C, SIGINT, SIGTERM). Then both
+# builds play every session of tests/sessions in the window, and the frames
+# they show, the snapshots and data files they leave must be the same.
 #
-#   window_test.sh PROGRAM PROGRAM87 CLOSE_HELPER GOLDEN_DIR SESSIONS_DIR SAMPLE_DATA [--regenerate]
+#   window_test.sh PROGRAM PROGRAM87 CLOSE_HELPER GOLDEN_DIR SESSIONS_DIR SAMPLE_DATA MODULE \
+#       [--regenerate]
+#
+# MODULE is the window module the programs load from the build tree; a copy
+# of the program beside a broken one must say why it has no window.
 #
 # --regenerate writes the golden images anew from the portable build (after
 # an intended change of a screen; look at them before committing).
@@ -22,8 +26,9 @@ close_helper=$(realpath "$3")
 golden=$4
 sessions=$5
 sample=$(realpath "$6")
+module=$(realpath "$7")
 regenerate=0
-[ "${7:-}" = "--regenerate" ] && regenerate=1
+[ "${8:-}" = "--regenerate" ] && regenerate=1
 
 work=$(mktemp -d)
 failures=0
@@ -43,17 +48,43 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Starts an Xvfb screen of the given size and makes it the display.
-use_display() {
-    local size=$1 number_file="$work/display-$1"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" \
-        2>"$work/xvfb-$size.log" &
-    xvfb_pids+=($!)
-    for _ in $(seq 100); do
-        grep -q '^[0-9]' "$number_file" 2>/dev/null && break
-        sleep 0.05
+# Xvfb screens, NAME:SIZE each, started once and together. They are kept
+# as they are between programs (-noreset): a server resetting when its last
+# client leaves refuses the next program for a moment.
+displays="$work/displays"
+start_displays() {
+    local screen
+    mkdir -p "$displays"
+    for screen in "$@"; do
+        Xvfb -displayfd 3 -screen 0 "${screen#*:}x24" -nolisten tcp -noreset \
+            3>"$displays/${screen%%:*}" 2>"$displays/${screen%%:*}.log" &
+        xvfb_pids+=($!)
     done
-    export DISPLAY=":$(head -1 "$number_file")"
+    for screen in "$@"; do
+        for _ in $(seq 500); do
+            grep -q '^[0-9]' "$displays/${screen%%:*}" 2>/dev/null && break
+            sleep 0.01
+        done
+    done
+}
+
+# Makes the named screen the display.
+use_display() {
+    DISPLAY=":$(head -1 "$displays/$1")"
+    export DISPLAY
+}
+
+# The program's visible window, waited for up to ten seconds (xdotool's own
+# --sync looks only every half second).
+find_window() {
+    local found
+    for _ in $(seq 500); do
+        found=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+        [ -n "$found" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.02
+    done
+    window=$found
 }
 
 # Starts a build in its own directory with a copy of the sample file and
@@ -68,7 +99,7 @@ start() {
         TUNELOFT_WINDOW_FRAME_LOG="${frame_log:-}" \
         exec "$binary" "$@" </dev/null >"$work/$name.out" 2>&1) &
     pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+    find_window
     if [ -z "$window" ]; then
         fail "$name: no window appeared"
         cat "$work/$name.out"
@@ -77,12 +108,12 @@ start() {
     xdotool windowfocus --sync "$window"
 }
 
-# Waits for the program to end (at most five seconds) and sets `status` to
-# its exit status, or to "still running".
+# Waits for the program to end (at most the given seconds, five unless
+# told) and sets `status` to its exit status, or to "still running".
 wait_for_end() {
-    for _ in $(seq 50); do
+    for _ in $(seq $((${1:-5} * 50))); do
         kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+        sleep 0.02
     done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid"
@@ -179,7 +210,7 @@ check_build() {
     binary=$1
     local b
     b=$(basename "$binary")
-    use_display 1024x768
+    use_display "$b-desktop"
 
     # The main menu, the mode toggle, and a resize in both directions.
     if start "$b-menu" "$binary"; then
@@ -225,7 +256,7 @@ check_build() {
     # default.
     (cd "$work" && exec env -u TUNELOFT_DISPLAY "$binary" </dev/null >"$work/default.out" 2>&1) &
     pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+    find_window
     if [ -n "$window" ]; then
         xdotool windowfocus --sync "$window"
         expect_picture "$b-default" "$golden/main_menu.png"
@@ -233,6 +264,7 @@ check_build() {
         expect_status "$b-default" 0
     else
         fail "$b: no window by default without a terminal"
+        cat "$work/default.out"
         kill "$pid" 2>/dev/null
     fi
 
@@ -257,7 +289,7 @@ check_build() {
 
     # On a large desktop the first window is the largest whole enlargement
     # that fits; a resize redraws, at the largest whole factor that fits.
-    use_display 1600x1200
+    use_display "$b-large-desktop"
     if start "$b-large" "$binary"; then
         [ "$(geometry_of)" = "1280x960" ] || fail "$b: first window $(geometry_of), not 1280x960"
         enlarged_text main_menu 2 1280x960 "$work/large.png"
@@ -281,11 +313,12 @@ check_build() {
     fi
 }
 
-# The keys of a session file in key notation, one a line: "key:NAME" for a
-# named key, "type:TEXT" for characters; nothing when it holds a key that
-# cannot be typed (<NUL>, a control or non-ASCII <xHH>).
+# The keys of a session file in key notation as xdotool names them, one a
+# line: a named key by its name, a character by its keysym's code (0xNN, the
+# character's own code for printable ASCII); nothing when it holds a key
+# that cannot be typed (<NUL>, a control or non-ASCII <xHH>).
 session_keys() {
-    local rest name chars=""
+    local rest name character
     rest=$(sed '1{/^# args:/d}' "$1" | tr -d '\n')
     while [ -n "$rest" ]; do
         if [[ $rest == "<"*">"* ]]; then
@@ -296,106 +329,119 @@ session_keys() {
             Up | Down | Left | Right | Home | End) ;;
             PgUp) name=Prior ;; PgDn) name=Next ;; Ins) name=Insert ;; Del) name=Delete ;;
             F[0-9] | F10) ;;
-            lt) name="" chars+="<" ;;
+            lt) name=0x3c ;;
             x[2-7][0-9A-Fa-f])
                 # A printable character written as its code.
                 [ "${name:1}" = 7F ] || [ "${name:1}" = 7f ] && return 1
-                chars+=$(printf "\\x${name:1}")
-                name=""
+                name=0x${name:1}
                 ;;
             *) return 1 ;;
             esac
-            if [ -n "$name" ]; then
-                [ -n "$chars" ] && printf 'type:%s\n' "$chars"
-                chars=""
-                printf 'key:%s\n' "$name"
-            fi
+            printf '%s\n' "$name"
             rest=${rest#*>}
         else
-            chars+=${rest:0:1}
+            character=${rest:0:1}
+            [[ $character == [[:print:]] && $(printf '%d' "'$character") -lt 127 ]] || return 1
+            printf '0x%02x\n' "'$character"
             rest=${rest:1}
         fi
     done
-    [ -n "$chars" ] && printf 'type:%s\n' "$chars"
     return 0
 }
 
-# Types the keys of a session into the window, as fast as a quick typist:
-# the program reads them ahead as it would from a keyboard.
+# Types the keys of a session into the window, all from one xdotool and
+# faster than any typist: the program reads them ahead as it would from a
+# keyboard.
 type_session() {
-    local k
-    while IFS= read -r k; do
-        kill -0 "$pid" 2>/dev/null || return
-        case "$k" in
-        type:*) xdotool type --delay 15 -- "${k#type:}" ;;
-        key:*) xdotool key --delay 15 "${k#key:}" ;;
-        esac
-    done <"$1"
+    local keys
+    mapfile -t keys <"$1"
+    [ "${#keys[@]}" = 0 ] || xdotool key --delay 5 "${keys[@]}"
 }
 
-# Waits for the program to end by its own keys; one left at a key wait when
-# they ran out (no new frame for two seconds) is closed with the close
-# button.
+# Ends a program left at a key wait when its keys ran out, with the close
+# button, and waits for its end, however it comes. The close request reaches
+# the window after every key typed, and the program takes it only once it
+# has read all of those, so nothing typed is lost.
 finish_session() {
-    local log=$1 frames=-1 still=0
-    for _ in $(seq 600); do
-        kill -0 "$pid" 2>/dev/null || break
-        local now
-        now=$(wc -l <"$log" 2>/dev/null || echo 0)
-        if [ "$now" = "$frames" ]; then
-            still=$((still + 1))
-            [ "$still" -ge 20 ] && "$close_helper" "$window" 2>/dev/null && break
-        else
-            frames=$now
-            still=0
-        fi
-        sleep 0.1
-    done
-    wait_for_end
+    kill -0 "$pid" 2>/dev/null && "$close_helper" "$window" >/dev/null 2>&1
+    wait_for_end 60
 }
 
-# Both builds through one session in the window: every frame they show
-# (its size and a fingerprint of its pixels), the snapshots and data files
-# they leave and their exit status must be the same.
+# One build through every session of tests/sessions in the window, as a
+# user would type it. Each run leaves its directory (snapshots, data file),
+# the frames it showed (their size and a fingerprint of their pixels) and its
+# exit status beside it.
+play_sessions() {
+    local binary=$1 file name args keys_file="$work/session.keys"
+    use_display "$(basename "$binary")-desktop"
+    for file in "$sessions"/*.keys; do
+        name=$(basename "$file" .keys)
+        args=$(sed -n '1s/^# args://p' "$file")
+        session_keys "$file" >"$keys_file" || continue
+        # shellcheck disable=SC2086
+        frame_log="$work/$name.frames" start "$name" "$binary" $args || continue
+        type_session "$keys_file"
+        finish_session
+        echo "$status" >"$work/$name.status"
+    done
+}
+
+# Both builds through the same session: the frames they showed, the
+# snapshots and data files they left and their exit status must be the same.
 compare_session() {
-    local file=$1 name args keys_file="$work/session.keys"
+    local file=$1 name one two
     name=$(basename "$file" .keys)
-    args=$(sed -n '1s/^# args://p' "$file")
-    if ! session_keys "$file" >"$keys_file"; then
+    if ! session_keys "$file" >/dev/null; then
         echo "note: session $name has keys that cannot be typed; not played in the window"
         return
     fi
-    local statuses=() logs=() runs=()
-    for binary in "$program" "$program87"; do
-        local run
-        run="$name-$(basename "$binary")"
-        runs+=("$work/$run")
-        logs+=("$work/$run.frames")
-        # shellcheck disable=SC2086
-        frame_log="$work/$run.frames" start "$run" "$binary" $args || return
-        type_session "$keys_file"
-        finish_session "$work/$run.frames"
-        statuses+=("$status")
-    done
-    [ "${statuses[0]}" = 0 ] || fail "$name: exit status ${statuses[0]}"
-    [ "${statuses[1]}" = "${statuses[0]}" ] || fail "$name: exit statuses ${statuses[*]}"
-    [ -s "${logs[0]}" ] || fail "$name: no frame shown"
-    cmp -s "${logs[0]}" "${logs[1]}" ||
-        fail "$name: the builds showed different frames ($(wc -l <"${logs[0]}") and $(wc -l <"${logs[1]}"))"
-    diff -r "${runs[0]}" "${runs[1]}" >/dev/null ||
-        fail "$name: the builds left different snapshots or data files"
+    one="$work/$(basename "$program")/$name"
+    two="$work/$(basename "$program87")/$name"
+    [ -f "$one.status" ] && [ -f "$two.status" ] || return # the failure is told
+    [ "$(cat "$one.status")" = 0 ] || fail "$name: exit status $(cat "$one.status")"
+    [ "$(cat "$two.status")" = "$(cat "$one.status")" ] ||
+        fail "$name: exit statuses $(cat "$one.status") and $(cat "$two.status")"
+    [ -s "$one.frames" ] || fail "$name: no frame shown"
+    cmp -s "$one.frames" "$two.frames" ||
+        fail "$name: the builds showed different frames ($(wc -l <"$one.frames") and $(wc -l <"$two.frames"))"
+    diff -r "$one" "$two" >/dev/null || fail "$name: the builds left different snapshots or data files"
 }
 
-check_build "$program"
+# The checks and the sessions of one build, in a work directory and on
+# screens of its own, so that both builds run at once; the exit status is
+# the number of failures.
+check_and_play() {
+    local binary=$1
+    work="$work/$(basename "$binary")"
+    mkdir -p "$work"
+    check_build "$binary"
+    play_sessions "$binary"
+    exit $((failures < 255 ? failures : 255))
+}
+
+screens=()
+for binary in "$program" "$program87"; do
+    screens+=("$(basename "$binary")-desktop:1024x768" "$(basename "$binary")-large-desktop:1600x1200")
+done
+start_displays "${screens[@]}"
 if [ "$regenerate" = 1 ]; then
+    check_build "$program"
     exit 0
 fi
-check_build "$program87"
-
-use_display 1024x768
+branches=()
+for binary in "$program" "$program87"; do
+    check_and_play "$binary" &
+    branches+=($!)
+done
+for branch in "${branches[@]}"; do
+    wait "$branch"
+    failures=$((failures + $?))
+done
 for file in "$sessions"/*.keys; do
     compare_session "$file"
 done
+
+use_display "$(basename "$program")-desktop"
 
 # An explicit window that cannot be opened says so in one line.
 message=$(DISPLAY=:9999 TUNELOFT_DISPLAY=window "$program" </dev/null 2>&1)
@@ -406,6 +452,27 @@ case "$message" in
 "tuneloft: cannot open a window on DISPLAY=:9999: "*) ;;
 *) fail "no display: '$message'" ;;
 esac
+
+# A copy of the program whose window module is broken says why in one line
+# when asked for the window; with the window only its default, it turns to
+# the terminal, and with none either says why there is neither.
+copy="$work/prefix/bin/$(basename "$program")"
+broken=$(realpath -m "$(dirname "$copy")/$(realpath --relative-to="$(dirname "$program")" "$module")")
+mkdir -p "$(dirname "$copy")" "$(dirname "$broken")"
+cp "$program" "$copy"
+echo "not a module" >"$broken"
+reason="tuneloft: cannot open a window: its module cannot be loaded ($broken: "
+message=$(TUNELOFT_DISPLAY=window "$copy" </dev/null 2>&1)
+status=$?
+[ "$status" = 1 ] || fail "broken module: exit status $status, not 1"
+[ "$(printf '%s\n' "$message" | wc -l)" = 1 ] || fail "broken module: not one line: $message"
+[[ $message == "$reason"* ]] || fail "broken module: '$message'"
+message=$(env -u TUNELOFT_DISPLAY setsid -w "$copy" </dev/null 2>&1)
+status=$?
+[ "$status" = 1 ] || fail "broken module, no terminal: exit status $status, not 1"
+if [ "$(printf '%s\n' "$message" | wc -l)" != 2 ] || [[ $message != "$reason"* ]]; then
+    fail "broken module, no terminal: '$message'"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures window check(s) failed"

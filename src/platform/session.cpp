@@ -6,8 +6,8 @@
 #include "platform/settings.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal/terminal_backend.hpp"
-#if defined(TUNELOFT_HAVE_SDL2)
-#include "platform/window/window_backend.hpp"
+#if defined(TUNELOFT_HAVE_WINDOW)
+#include "platform/window/window_loader.hpp"
 #endif
 
 #include <csignal>
@@ -22,7 +22,7 @@ namespace tuneloft {
 
 namespace {
 
-#if defined(TUNELOFT_HAVE_SDL2)
+#if defined(TUNELOFT_HAVE_WINDOW)
 constexpr bool window_support = true;
 #else
 constexpr bool window_support = false;
@@ -90,9 +90,9 @@ int run_terminal_session(int argc, char** argv, program_entry program,
 // `chosen` is true when TUNELOFT_DISPLAY asked for the window; a window that
 // was only the default gives way to the terminal when it cannot be opened.
 int run_window_session(int argc, char** argv, program_entry program, bool chosen) {
-#if defined(TUNELOFT_HAVE_SDL2)
+#if defined(TUNELOFT_HAVE_WINDOW)
     std::string error;
-    std::unique_ptr<window_backend> window = window_backend::open(error);
+    std::unique_ptr<backend> window = open_window_backend(error);
     if (window)
         return run_on(std::move(window), argc, argv, program);
     if (!chosen)

@@ -4,6 +4,7 @@
 #include "platform/signals.hpp"
 #include "platform/window/window_frame.hpp"
 #include "platform/window/window_keys.hpp"
+#include "platform/window/x11_errors.hpp"
 
 #include <SDL.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -59,6 +61,17 @@ void desktop_drivers(std::string& drivers, std::string& displays) {
         drivers += d.driver;
         displays.append(d.variable).append("=").append(value);
     }
+}
+
+// The window's surface in the X server's own memory. SDL would otherwise
+// put it in an OpenGL texture, which for a picture blitted whole costs the
+// OpenGL libraries' start-up and memory (on a desktop without a GPU, a
+// software renderer's: 100 MB). Only X11 draws a window surface without
+// OpenGL; a user's own SDL_FRAMEBUFFER_ACCELERATION still wins.
+void use_software_framebuffer() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 std::string sdl_error() {
@@ -164,6 +177,7 @@ void window_backend::state::close() {
         window = nullptr;
     }
     SDL_Quit();
+    restore_x11_error_handler();
     remove_signal_handlers();
     if (frame_log != nullptr) {
         std::fclose(frame_log);
@@ -193,12 +207,15 @@ std::unique_ptr<window_backend> window_backend::open(std::string& error) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    ignore_late_wakeup_errors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = "cannot open a window" + (displays.empty() ? "" : " on " + displays) + ": " +
                 sdl_error();
         SDL_Quit();
+        restore_x11_error_handler();
         return nullptr;
     }
+    use_software_framebuffer();
     auto s = std::make_unique<state>();
     int scale = first_scale();
     s->window = SDL_CreateWindow("Tuneloft", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -207,6 +224,7 @@ std::unique_ptr<window_backend> window_backend::open(std::string& error) {
     if (s->window == nullptr) {
         error = "cannot open a window: " + sdl_error();
         SDL_Quit();
+        restore_x11_error_handler();
         return nullptr;
     }
     SDL_SetWindowMinimumSize(s->window, picture_width, graphics_picture_height);

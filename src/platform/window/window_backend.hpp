@@ -2,7 +2,8 @@
 // screens are drawn in an 8x16 font, graphics screens at the screen's 4:3
 // shape, both enlarged by whole factors in a larger window; keys become DOS
 // codes as in the terminal. Closing the window ends the program as the end
-// of input does.
+// of input does. It lives in the window module (window_module.hpp), which
+// the program loads through window_loader.hpp.
 #pragma once
 
 #include "platform/backend.hpp"
