@@ -38,18 +38,26 @@ done
 echo "=== fuzz build (clang)"
 cmake --preset fuzz "$werror" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
+# The two targets run at once, one on each core, a minute each.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "=== fuzz: driver_reader and driver_rewrite, 60 s each, at once"
 for target in driver_reader driver_rewrite; do
-    echo "=== fuzz: $target, 60 s"
-    rm -rf "${corpus:?}"/*
-    cp data/speaker.dat fuzz/corpus/* "$corpus"/
+    mkdir "$work/$target"
+    cp data/speaker.dat fuzz/corpus/* "$work/$target"/
     # A crashing input is kept in build/fuzz/ and the report shown.
-    if ! "build/fuzz/fuzz/tuneloft_fuzz_$target" -max_total_time=60 -timeout=10 \
-        -artifact_prefix=build/fuzz/ "$corpus" >"build/fuzz/$target.log" 2>&1; then
-        tail -n 60 "build/fuzz/$target.log"
-        exit 1
-    fi
-    tail -n 1 "build/fuzz/$target.log"
+    "build/fuzz/fuzz/tuneloft_fuzz_$target" -max_total_time=60 -timeout=10 \
+        -artifact_prefix=build/fuzz/ "$work/$target" >"build/fuzz/$target.log" 2>&1 &
+    echo $! >"$work/$target.pid"
 done
+fuzz_failed=0
+for target in driver_reader driver_rewrite; do
+    if ! wait "$(cat "$work/$target.pid")"; then
+        tail -n 60 "build/fuzz/$target.log"
+        fuzz_failed=1
+    else
+        echo "$target: $(tail -n 1 "build/fuzz/$target.log")"
+    fi
+done
+[ "$fuzz_failed" -eq 0 ] || exit 1
 echo "tests: $passed passed, $failed failed"
