@@ -1,6 +1,7 @@
 #include "alignment/port_editors.hpp"
 
 #include "engine/design_edits.hpp"
+#include "engine/edit_texts.hpp"
 #include "platform/console/console.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
@@ -15,27 +16,7 @@ const char* read_dimension(const char* prompt, double& value) {
     cprintf("%s", prompt);
     if (!read_double(value))
         value = 0;
-    switch (check_duct_dimension(value)) {
-    case edit_refusal::none:
-        return nullptr;
-    case edit_refusal::too_large:
-        return "The duct size must be less than 100000000 inches.\n\r";
-    default:
-        return "The duct size must be a number above zero.\n\r";
-    }
-}
-
-const char* frequency_refusal(edit_refusal refusal) {
-    switch (refusal) {
-    case edit_refusal::too_large:
-        return "The port frequency must be less than 100000000 hz.\n\r";
-    case edit_refusal::results_too_large:
-        return "Sorry, that port frequency gives a duct too long to show.\n\r";
-    case edit_refusal::response_lost:
-        return "Sorry, that port frequency gives a response that cannot be computed.\n\r";
-    default:
-        return "The port frequency must be a number above zero.\n\r";
-    }
+    return duct_dimension_refusal_text(check_duct_dimension(value));
 }
 
 // Reads the duct's shape and size and sizes the duct: the refusal, or
@@ -64,15 +45,14 @@ const char* read_and_size_duct(box& t, int ducts) {
     } else if (is_true(t.duct)) {
         sized = resize_existing_duct(t);
     }
-    return sized == edit_refusal::none ? nullptr
-                                       : "Sorry, that duct gives a size too large to show.\n\r";
+    return sized == edit_refusal::none ? nullptr : duct_size_refusal_text;
 }
 
 } // namespace
 
 void drop_a_negative_duct(box& t) {
     if (drop_negative_duct(t))
-        message_and_key("Duct needs to be bigger.\n\r");
+        message_and_key(duct_too_short_text);
 }
 
 void change_port_frequency() {
@@ -83,7 +63,7 @@ void change_port_frequency() {
     if (!read_double(frequency))
         frequency = 0;
     if (edit_refusal refusal = retune(t, frequency); refusal != edit_refusal::none) {
-        message_and_key(frequency_refusal(refusal));
+        message_and_key(port_frequency_refusal_text(refusal));
         return;
     }
     drop_a_negative_duct(t);
@@ -96,7 +76,7 @@ void calculate_port_size() {
     cprintf("How many ducts? ");
     std::int16_t ducts = 0;
     if (!read_int(ducts) || check_duct_count(ducts) != edit_refusal::none) {
-        message_and_key("The number of ducts must be a whole number above zero.\n\r");
+        message_and_key(duct_count_refusal_text);
         return;
     }
     if (const char* refusal = read_and_size_duct(t, ducts)) {

@@ -2,6 +2,7 @@
 
 #include "engine/design_values.hpp"
 #include "engine/int16_conversion.hpp"
+#include "engine/transfer_coefficients.hpp"
 
 #include <cmath>
 
@@ -30,22 +31,20 @@ struct response_model {
 
 constexpr int lowest_frequency = 10;
 constexpr int highest_frequency = 200;
-constexpr double closed_box_tuning_ratio = 0.0001;
 
 void set_up(response_model& m, const box& t) {
     m.base = t.design_type != box_type::single ? 30 : 0;
-    m.e = std::sqrt(t.amp_rms * t.s.re);
-    m.k = std::sqrt(std::pow(t.s.fs, 3.0) * t.vas / t.s.qes / t.s.re) / 753.0;
-    m.k1 = (std::sqrt(t.vas / t.s.fs / t.s.qes / t.s.re) * 0.3535) / std::pow(t.s.size, 2.0);
-    m.h = t.enclosure == enclosure_type::ported ? t.fb / t.s.fs : closed_box_tuning_ratio;
-    m.alpha = t.vas / t.vb;
-    m.h2 = std::sqrt(m.h);
-    double qt = t.s.qts;
-    double ql = t.qloss;
-    m.a1 = m.h2 / ql + (1 / qt) / m.h2;
-    m.a2 = (std::pow(m.h, 2) + (m.alpha + 1)) / m.h + (1 / qt) / ql;
-    m.a3 = m.h2 / qt + (1 / ql) / m.h2;
-    m.f1 = t.s.fs * m.h2;
+    m.e = amplifier_voltage(t);
+    m.k = level_constant(t);
+    m.k1 = displacement_per_volt(t);
+    transfer_coefficients c = coefficients_of(t);
+    m.h = c.h;
+    m.alpha = c.alpha;
+    m.h2 = c.h2;
+    m.a1 = c.a1;
+    m.a2 = c.a2;
+    m.a3 = c.a3;
+    m.f1 = c.f1;
 }
 
 // The magnitude of s^4 / (s^4 + a1 s^3 + a2 s^2 + a3 s + 1) at s = j f.

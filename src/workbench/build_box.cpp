@@ -6,6 +6,7 @@
 #include "drivers/chooser.hpp"
 #include "drivers/driver_parameters.hpp"
 #include "engine/design_edits.hpp"
+#include "engine/design_report.hpp"
 #include "graphics/display_mode.hpp"
 #include "graphics/plot_screens.hpp"
 #include "platform/console/console.hpp"
@@ -21,51 +22,12 @@ namespace {
 constexpr int yellow = 14;
 constexpr int white = 15;
 
-const char* arrangement_text(box_type type) {
-    switch (type) {
-    case box_type::single:
-        return "Single driver configuration.\n\r";
-    case box_type::isobaric:
-        return "Double driver isobaric configuration.\n\r";
-    case box_type::push_pull:
-        return "Double driver push/pull configuration.\n\r";
-    case box_type::side_by_side:
-        return "Double driver side by side configuration.\n\r";
-    }
-    return "";
-}
-
-void print_load_text(const box& t) {
-    int ohms = nominal_load_ohms(t, false);
-    cprintf("%d %s.\n\r", ohms, ohms == 1 ? "ohm" : "ohms");
-}
-
 void print_design(const box& t) {
-    textcolor(white);
-    cprintf("%s %s %s\n\r", t.s.brand, t.s.model, t.s.name);
-    textcolor(yellow);
-    cprintf("%s", arrangement_text(t.design_type));
-    if (is_true(t.change))
-        cprintf("The box volume is %.2lf cubic feet.\n\r", t.vb);
-    else
-        cprintf("The optimum box volume is %.2lf cubic feet.\n\r", t.vb);
-    if (t.enclosure == enclosure_type::ported) {
-        cprintf("The box frequency is %.1lf hz.\n\r", t.fb);
-        if (is_true(t.duct))
-            cprintf("The duct is %.2lf square inches by %.2lf inches long.\n\r", t.duct_area,
-                    t.duct_length);
-    } else {
-        cprintf("The system Q is %.1lf.\n\r", t.qtc);
+    std::vector<std::string> lines = design_report(t);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        textcolor(i == 0 ? white : yellow);
+        cprintf("%s\n\r", lines[i].c_str());
     }
-    cprintf("The cut off frequency is %.1lf hz at a slope of - %.1lf decibels/octave.\n\r", t.f3,
-            t.slope);
-    if (t.design_type == box_type::single) {
-        cprintf("The amplifier is supplying %d watts at ", t.amp_rms);
-    } else {
-        cprintf("The amplifier is supplying %d watts to each driver for a\n\r", t.amp_rms);
-        cprintf(" total of %d watts at ", 2 * t.amp_rms);
-    }
-    print_load_text(t);
 }
 
 void print_report() {
