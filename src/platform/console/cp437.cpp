@@ -87,4 +87,44 @@ std::string cp437_to_utf8(const std::string& bytes) {
     return out;
 }
 
+std::string cp437_text_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 128)
+            out += c;
+        else
+            append_utf8(out, cp437_to_unicode(byte));
+    }
+    return out;
+}
+
+std::optional<std::string> utf8_to_cp437_text(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<std::uint8_t>(utf8[i]);
+        if (lead < 128) {
+            out += utf8[i++];
+            continue;
+        }
+        int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+        if (length == 0 || lead >= 0xf8 || i + length > utf8.size())
+            return std::nullopt;
+        char32_t code_point = lead & (0x7f >> length);
+        for (int k = 1; k < length; ++k) {
+            auto next = static_cast<std::uint8_t>(utf8[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return std::nullopt;
+            code_point = (code_point << 6) | (next & 0x3f);
+        }
+        i += length;
+        std::optional<std::uint8_t> byte = unicode_to_cp437(code_point);
+        if (!byte || *byte < 128)
+            return std::nullopt;
+        out += static_cast<char>(*byte);
+    }
+    return out;
+}
+
 } // namespace tuneloft

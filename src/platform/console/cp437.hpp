@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tuneloft {
 
@@ -20,5 +21,11 @@ char cp437_to_ascii(std::uint8_t byte);
 void append_utf8(std::string& out, char32_t code_point);
 // A line of bytes in UTF-8.
 std::string cp437_to_utf8(const std::string& bytes);
+// A text of a driver file outside the screen (a JSON or CSV file, a shell):
+// ASCII bytes, control codes too, as themselves, bytes 128 to 255 as their
+// glyphs. The way back gives nothing for text that is not UTF-8 or holds a
+// character code page 437 has not.
+std::string cp437_text_to_utf8(std::string_view bytes);
+std::optional<std::string> utf8_to_cp437_text(std::string_view utf8);
 
 } // namespace tuneloft

@@ -1,0 +1,21 @@
+#include "cli/cli_errors.hpp"
+
+namespace tuneloft {
+
+std::string plain_text(const char* console_text) {
+    std::string out;
+    bool space_due = false;
+    for (const char* p = console_text; *p != '\0'; ++p) {
+        if (*p == '\n' || *p == '\r') {
+            space_due = !out.empty();
+            continue;
+        }
+        if (space_due)
+            out += ' ';
+        space_due = false;
+        out += *p;
+    }
+    return out;
+}
+
+} // namespace tuneloft

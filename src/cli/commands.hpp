@@ -1,0 +1,30 @@
+// The subcommands of tuneloft-cli, each added to the application with its
+// options and its own --help. A command writes its results to `out` and
+// ends by returning, or by throwing refused_input or command_failure.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+namespace tuneloft {
+
+struct cli_streams {
+    std::ostream& out;
+    std::ostream& err;
+    bool out_is_terminal = false; // a picture may be shown in it
+};
+
+void add_drivers_command(CLI::App& app, cli_streams& io);
+void add_design_command(CLI::App& app, cli_streams& io);
+void add_plot_command(CLI::App& app, cli_streams& io);
+void add_rank_command(CLI::App& app, cli_streams& io);
+void add_import_command(CLI::App& app, cli_streams& io);
+void add_export_command(CLI::App& app, cli_streams& io);
+
+// The whole program: parses `argv`, runs the command, and gives the exit
+// status: 0 done, 2 refused input, 1 another failure, each failure with
+// one line on `err`.
+int run_cli(int argc, const char* const* argv, cli_streams& io);
+
+} // namespace tuneloft

@@ -1,0 +1,59 @@
+#include "cli/design_inputs.hpp"
+
+#include "cli/cli_errors.hpp"
+#include "design_file/whole_file.hpp"
+#include "engine/extended_response.hpp"
+#include "engine/safe_file.hpp"
+
+namespace tuneloft {
+
+namespace {
+
+constexpr double lowest_grid_hz = 1;
+constexpr double highest_grid_hz = 20000;
+constexpr int most_points_per_octave = 96;
+
+} // namespace
+
+void add_grid_options(CLI::App& command, grid_request& request) {
+    command.add_option("--from", request.from_hz,
+                       "lowest frequency of the extended quantities, Hz (10)");
+    command.add_option("--to", request.to_hz, "highest frequency, Hz (200)");
+    command.add_option("--points-per-octave", request.points_per_octave,
+                       "a logarithmic grid of that many points an octave (steps of 1 Hz without)");
+}
+
+std::vector<double> grid_of(const grid_request& request) {
+    if (!(request.from_hz >= lowest_grid_hz) || !(request.to_hz <= highest_grid_hz) ||
+        !(request.from_hz < request.to_hz))
+        throw refused_input("the frequencies must lie from 1 Hz to 20000 Hz, --from below --to");
+    if (request.points_per_octave < 0 || request.points_per_octave > most_points_per_octave)
+        throw refused_input("--points-per-octave must be from 1 to 96");
+    return frequency_grid(request.from_hz, request.to_hz, request.points_per_octave);
+}
+
+saved_design load_design_file(const std::string& filename) {
+    file_content content = read_whole_file(filename.c_str());
+    switch (content.result) {
+    case file_content::outcome::read:
+        break;
+    case file_content::outcome::missing:
+        throw refused_input(filename + " was not found");
+    case file_content::outcome::not_a_file:
+        throw refused_input(filename + " is " + kind_text(content.kind) + ", not a design file");
+    default:
+        throw command_failure(filename + " could not be read (" + content.reason + ")");
+    }
+    std::string error;
+    std::optional<saved_design> design = parse_saved_design(content.bytes, error);
+    if (!design)
+        throw refused_input(filename + ": " + error);
+    return *design;
+}
+
+void write_output_file(const std::string& filename, const std::string& content) {
+    if (std::string why = write_whole_file(filename, content); !why.empty())
+        throw command_failure(filename + " could not be written (" + why + ")");
+}
+
+} // namespace tuneloft

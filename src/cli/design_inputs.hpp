@@ -1,0 +1,30 @@
+// What several commands read: the frequency grid of the extended quantities
+// (--from, --to, --points-per-octave) and kept design files.
+#pragma once
+
+#include "design_file/saved_design.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tuneloft {
+
+struct grid_request {
+    double from_hz = 10;
+    double to_hz = 200;
+    int points_per_octave = 0; // 0: steps of 1 Hz
+};
+
+void add_grid_options(CLI::App& command, grid_request& request);
+// The grid asked for; refused_input for a range it cannot take.
+std::vector<double> grid_of(const grid_request& request);
+
+// The design a kept file holds; refused_input naming the file and the field
+// for a file that is no such design, command_failure when it cannot be read.
+saved_design load_design_file(const std::string& filename);
+// Writes a kept design, or an export; command_failure when it cannot.
+void write_output_file(const std::string& filename, const std::string& content);
+
+} // namespace tuneloft

@@ -1,0 +1,16 @@
+#include "cli/commands.hpp"
+
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    tuneloft::cli_streams io{std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1};
+    int status = tuneloft::run_cli(argc, argv, io);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "tuneloft-cli: standard output could not be written\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}

@@ -1,0 +1,7 @@
+#include "cli/commands.hpp"
+
+namespace tuneloft {
+
+void add_plot_command(CLI::App&, cli_streams&) {}
+
+} // namespace tuneloft

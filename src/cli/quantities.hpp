@@ -1,0 +1,36 @@
+// Values typed on the command line, with the units the editors offer: a
+// volume in cubic feet or liters ("1.5", "1.5ft3", "42l"), a length in
+// inches, centimetres or millimetres ("2", "2in", "5cm", "51mm"), a
+// frequency ("37", "37hz"), a power ("100", "100w"). A bare number is in the
+// record's unit. Nothing is returned for text that is not such a value.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tuneloft {
+
+std::optional<double> plain_number(std::string_view text);
+
+struct volume_value {
+    double value = 0;
+    bool in_liters = false;
+};
+std::optional<volume_value> volume_value_of(std::string_view text);
+std::optional<double> inches_of(std::string_view text);
+std::optional<double> hertz_of(std::string_view text);
+std::optional<double> watts_of(std::string_view text);
+
+// "NxD" (N circular ducts of diameter D) or "NxWxH" (N rectangular ducts);
+// a unit after the last dimension holds for the others too ("1x10x5cm").
+struct duct_request {
+    std::string_view count;
+    std::string_view dimensions[2];
+    int dimension_count = 0;
+};
+std::optional<duct_request> duct_request_of(std::string_view text);
+// The total cross-section, square inches; refused_input with the duct
+// editor's words for a count or a size it refuses.
+double duct_area_of(const duct_request& request);
+
+} // namespace tuneloft

@@ -1,0 +1,271 @@
+#include "design_file/saved_design.hpp"
+
+#include "platform/console/cp437.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tuneloft {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct text_field {
+    const char* key;
+    std::size_t offset;
+    std::size_t size;
+};
+
+constexpr text_field text_fields[] = {
+    {"brand", offsetof(driver, brand), sizeof(driver::brand)},
+    {"model", offsetof(driver, model), sizeof(driver::model)},
+    {"notes", offsetof(driver, name), sizeof(driver::name)},
+};
+
+struct number_field {
+    const char* key;
+    double driver::*value;
+};
+
+constexpr number_field number_fields[] = {
+    {"fs_hz", &driver::fs},     {"qes", &driver::qes},      {"qms", &driver::qms},
+    {"qts", &driver::qts},      {"vas_ft3", &driver::vas},  {"re_ohm", &driver::re},
+    {"xmax_in", &driver::xmax}, {"size_in", &driver::size},
+};
+
+struct edit_field {
+    const char* key;
+    std::optional<double> design_edit_values::*value;
+};
+
+constexpr edit_field edit_fields[] = {
+    {"volume_ft3", &design_edit_values::volume_ft3},
+    {"volume_l", &design_edit_values::volume_l},
+    {"qtc", &design_edit_values::qtc},
+    {"qloss", &design_edit_values::qloss},
+    {"tuning_hz", &design_edit_values::tuning_hz},
+    {"duct_area_in2", &design_edit_values::duct_area_in2},
+    {"power_w", &design_edit_values::power_w},
+};
+
+const char* text_of(const driver& d, const text_field& f) {
+    return reinterpret_cast<const char*>(&d) + f.offset;
+}
+
+json driver_json(const driver& d) {
+    json j = json::object();
+    for (const text_field& f : text_fields)
+        j[f.key] =
+            cp437_text_to_utf8(std::string_view(text_of(d, f), strnlen(text_of(d, f), f.size)));
+    for (const number_field& f : number_fields)
+        j[f.key] = d.*f.value;
+    j["rms_w"] = d.rms;
+    return j;
+}
+
+// Thrown while reading, caught in parse_saved_design.
+struct refused {
+    std::string why;
+};
+
+const json& member(const json& object, const char* key, const std::string& path) {
+    auto found = object.find(key);
+    if (found == object.end())
+        throw refused{path + key + " is missing"};
+    return *found;
+}
+
+double number(const json& value, const std::string& name) {
+    if (!value.is_number())
+        throw refused{name + " must be a number"};
+    double x = value.get<double>();
+    if (!std::isfinite(x))
+        throw refused{name + " must be a finite number"};
+    return x;
+}
+
+std::string text(const json& value, const std::string& name) {
+    if (!value.is_string())
+        throw refused{name + " must be a text"};
+    return value.get<std::string>();
+}
+
+const json& object_member(const json& object, const char* key, const std::string& path) {
+    const json& value = member(object, key, path);
+    if (!value.is_object())
+        throw refused{path + key + " must be an object"};
+    return value;
+}
+
+driver driver_from(const json& j) {
+    driver d{};
+    for (const text_field& f : text_fields) {
+        std::string name = std::string("driver.") + f.key;
+        std::optional<std::string> bytes =
+            utf8_to_cp437_text(text(member(j, f.key, "driver."), name));
+        if (!bytes)
+            throw refused{name + " holds a character the driver file cannot keep"};
+        const std::string& value = *bytes;
+        if (value.size() >= f.size)
+            throw refused{name + " is longer than " + std::to_string(f.size - 1) + " characters"};
+        if (value.find('\0') != std::string::npos)
+            throw refused{name + " holds a NUL character"};
+        std::memcpy(reinterpret_cast<char*>(&d) + f.offset, value.data(), value.size());
+    }
+    for (const number_field& f : number_fields)
+        d.*f.value = number(member(j, f.key, "driver."), std::string("driver.") + f.key);
+    double rms = number(member(j, "rms_w", "driver."), "driver.rms_w");
+    if (rms != std::floor(rms) || rms < 0 || rms > std::numeric_limits<std::int16_t>::max())
+        throw refused{"driver.rms_w must be a whole number of watts from 0 to 32767"};
+    d.rms = static_cast<std::int16_t>(rms);
+    return d;
+}
+
+template <typename T>
+T choice(const json& j, const char* key, std::optional<T> (*named)(std::string_view),
+         const char* words) {
+    std::string word = text(member(j, key, ""), key);
+    std::optional<T> value = named(word);
+    if (!value)
+        throw refused{std::string(key) + " must be " + words + ", not \"" + word + "\""};
+    return *value;
+}
+
+saved_design design_from(const json& j) {
+    if (!j.is_object())
+        throw refused{"the file is not a JSON object"};
+    if (text(member(j, "format", ""), "format") != saved_design_format)
+        throw refused{std::string("format must be \"") + saved_design_format + "\""};
+    const json& version = member(j, "version", "");
+    if (!version.is_number_integer() || version.get<long long>() != saved_design_version)
+        throw refused{"version " + version.dump() + " is not " +
+                      std::to_string(saved_design_version) + ", the version this program reads"};
+    saved_design d;
+    d.s = driver_from(object_member(j, "driver", ""));
+    d.arrangement = choice<box_type>(j, "arrangement", arrangement_named,
+                                     "single, isobaric, push-pull or side-by-side");
+    d.wiring = choice<wiring_type>(j, "wiring", wiring_named, "parallel or series");
+    d.enclosure = choice<enclosure_type>(j, "box", enclosure_named, "closed or ported");
+    const json& edits = object_member(j, "edits", "");
+    for (const edit_field& f : edit_fields) {
+        auto found = edits.find(f.key);
+        if (found != edits.end())
+            d.edits.*f.value = number(*found, std::string("edits.") + f.key);
+    }
+    for (auto it = edits.begin(); it != edits.end(); ++it) {
+        bool known = false;
+        for (const edit_field& f : edit_fields)
+            known = known || it.key() == f.key;
+        if (!known)
+            throw refused{"edits." + it.key() + " is not an edit this program knows"};
+    }
+    if (d.edits.volume_ft3 && d.edits.volume_l)
+        throw refused{"edits.volume_ft3 and edits.volume_l cannot both be given"};
+    return d;
+}
+
+} // namespace
+
+const char* arrangement_word(box_type arrangement) {
+    switch (arrangement) {
+    case box_type::single:
+        return "single";
+    case box_type::isobaric:
+        return "isobaric";
+    case box_type::push_pull:
+        return "push-pull";
+    case box_type::side_by_side:
+        return "side-by-side";
+    }
+    return "single";
+}
+
+const char* wiring_word(wiring_type wiring) {
+    return wiring == wiring_type::series ? "series" : "parallel";
+}
+
+const char* enclosure_word(enclosure_type enclosure) {
+    return enclosure == enclosure_type::ported ? "ported" : "closed";
+}
+
+std::optional<box_type> arrangement_named(std::string_view word) {
+    for (box_type b :
+         {box_type::single, box_type::isobaric, box_type::push_pull, box_type::side_by_side})
+        if (word == arrangement_word(b))
+            return b;
+    return std::nullopt;
+}
+
+std::optional<wiring_type> wiring_named(std::string_view word) {
+    for (wiring_type w : {wiring_type::parallel, wiring_type::series})
+        if (word == wiring_word(w))
+            return w;
+    return std::nullopt;
+}
+
+std::optional<enclosure_type> enclosure_named(std::string_view word) {
+    for (enclosure_type e : {enclosure_type::closed, enclosure_type::ported})
+        if (word == enclosure_word(e))
+            return e;
+    return std::nullopt;
+}
+
+json saved_design_json(const saved_design& d) {
+    json j;
+    j["format"] = saved_design_format;
+    j["version"] = saved_design_version;
+    j["driver"] = driver_json(d.s);
+    j["arrangement"] = arrangement_word(d.arrangement);
+    j["wiring"] = wiring_word(d.wiring);
+    j["box"] = enclosure_word(d.enclosure);
+    json edits = json::object();
+    for (const edit_field& f : edit_fields)
+        if (d.edits.*f.value)
+            edits[f.key] = *(d.edits.*f.value);
+    j["edits"] = edits;
+    return j;
+}
+
+std::string saved_design_text(const saved_design& d) {
+    return saved_design_json(d).dump(2) + "\n";
+}
+
+std::optional<saved_design> parse_saved_design(std::string_view text, std::string& error) {
+    json j = json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) {
+        error = "not a JSON file";
+        return std::nullopt;
+    }
+    try {
+        return design_from(j);
+    } catch (const refused& r) {
+        error = r.why;
+        return std::nullopt;
+    }
+}
+
+saved_design saved_design_of(const box& t) {
+    saved_design d;
+    d.s = t.s;
+    d.arrangement = t.design_type;
+    d.wiring = t.wiring;
+    d.enclosure =
+        t.enclosure == enclosure_type::ported ? enclosure_type::ported : enclosure_type::closed;
+    if (is_true(t.change))
+        d.edits.volume_ft3 = t.vb;
+    if (d.enclosure == enclosure_type::ported) {
+        d.edits.qloss = t.qloss;
+        d.edits.tuning_hz = t.fb;
+        if (is_true(t.duct))
+            d.edits.duct_area_in2 = t.duct_area;
+    }
+    int drivers = t.design_type == box_type::single ? 1 : 2;
+    d.edits.power_w = static_cast<double>(t.amp_rms) * drivers;
+    return d;
+}
+
+} // namespace tuneloft

@@ -1,0 +1,72 @@
+// A design as it is kept: what a user chose and typed, from which every
+// result is computed again when it is read. The file is JSON:
+//
+//   {
+//     "format": "tuneloft-design", "version": 1,
+//     "driver": {"brand": "...", "model": "...", "notes": "...", "fs_hz": 30,
+//                "qes": 0.33, "qms": 3.0, "qts": 0.3, "vas_ft3": 2, "re_ohm": 6,
+//                "xmax_in": 0.25, "size_in": 10, "rms_w": 100},
+//     "arrangement": "single|isobaric|push-pull|side-by-side",
+//     "wiring": "parallel|series",
+//     "box": "closed|ported",
+//     "edits": {"volume_ft3": 1.2, "qtc": 0.8, "qloss": 7, "tuning_hz": 37,
+//               "duct_area_in2": 12.5, "power_w": 100}
+//   }
+//
+// Every edit is optional (an edit left out keeps what the configuration
+// gives); they are applied in the order listed, each as its editor does.
+#pragma once
+
+#include "engine/records.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tuneloft {
+
+inline constexpr const char* saved_design_format = "tuneloft-design";
+inline constexpr int saved_design_version = 1;
+
+struct design_edit_values {
+    std::optional<double> volume_ft3;
+    std::optional<double> volume_l; // a volume given in liters (instead of volume_ft3)
+    std::optional<double> qtc;
+    std::optional<double> qloss;
+    std::optional<double> tuning_hz;
+    std::optional<double> duct_area_in2;
+    std::optional<double> power_w; // the amplifier's total
+};
+
+struct saved_design {
+    driver s{};
+    box_type arrangement = box_type::single;
+    wiring_type wiring = wiring_type::parallel;
+    enclosure_type enclosure = enclosure_type::closed;
+    design_edit_values edits;
+};
+
+// The file's JSON, and its text, indented, ending in a line end.
+nlohmann::ordered_json saved_design_json(const saved_design& d);
+std::string saved_design_text(const saved_design& d);
+
+// The design a file's text holds; on a refusal nothing, and `error` says
+// what is wrong, naming the field ("driver.fs_hz is missing").
+std::optional<saved_design> parse_saved_design(std::string_view text, std::string& error);
+
+// A workbench design as kept: its configuration, its volume when it was
+// changed, and for a ported box its Q loss, tuning and duct; the power for
+// every design.
+saved_design saved_design_of(const box& t);
+
+// The words of the file for each choice, and back.
+const char* arrangement_word(box_type arrangement);
+const char* wiring_word(wiring_type wiring);
+const char* enclosure_word(enclosure_type enclosure);
+std::optional<box_type> arrangement_named(std::string_view word);
+std::optional<wiring_type> wiring_named(std::string_view word);
+std::optional<enclosure_type> enclosure_named(std::string_view word);
+
+} // namespace tuneloft
