@@ -269,8 +269,9 @@ TEST(DriverChooser, WithoutTheDefaultFileItNamesTheInstalledSample) {
         {sort_drivers, "<Enter>x", false},
     };
     // A long path goes on at the start of the next row, as console output
-    // does.
-    const int hint_rows = static_cast<int>(hint.size() + screen_columns - 1) / screen_columns;
+    // does; a line that fills its last row exactly puts the cursor on the
+    // next one before its line end moves it once more.
+    const int hint_rows = static_cast<int>(hint.size()) / screen_columns + 1;
     for (const first_start_case& c : cases) {
         reset_driver_list();
         scripted_run run(keys(c.typed));
