@@ -1,1 +1,348 @@
-// placeholder
+// The design command: the worked examples come out as the workbench gives
+// them, every edit is refused as its editor refuses it, units convert, a
+// driver is found by number or name, and the files it writes read back.
+#include "cli_run.hpp"
+
+#include "design_file/saved_design.hpp"
+#include "engine/data_file.hpp"
+#include "support/driver_files.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tuneloft {
+namespace {
+
+using testing::run_command;
+using json = nlohmann::json;
+
+driver make(const char* brand, const char* model, double fs, double qts, double qes, double vas) {
+    driver d{};
+    std::strcpy(d.brand, brand);
+    std::strcpy(d.model, model);
+    std::strcpy(d.name, "test driver");
+    d.fs = fs;
+    d.qts = qts;
+    d.qes = qes;
+    d.qms = qts * qes / (qes - qts);
+    d.vas = vas;
+    d.re = 6;
+    d.size = 10;
+    d.xmax = 0.25;
+    d.rms = 100;
+    return d;
+}
+
+// The drivers of the worked examples: a ported one (Qts 0.3, fs 30 Hz,
+// Vas 2) and a closed one (Qts 0.8, fs 40 Hz, Vas 1).
+struct design_files : ::testing::Test {
+    testing::working_directory dir;
+    void SetUp() override {
+        std::string text = driver_record_text(make("Vented", "V30", 30, 0.3, 0.33, 2)) +
+                           driver_record_text(make("Sealed", "S40", 40, 0.8, 0.88, 1)) +
+                           driver_record_text(make("Sealed", "S40B", 40, 0.8, 0.88, 1.5));
+        testing::write_bytes("speaker.dat", text);
+    }
+    json design_json(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "design");
+        arguments.push_back("--json");
+        testing::cli_outcome o = run_command(arguments);
+        EXPECT_EQ(o.status, 0) << o.err;
+        return o.status == 0 ? json::parse(o.out) : json();
+    }
+};
+
+TEST_F(design_files, TheWorkedExamplesComeOutAsTheWorkbenchShowsThem) {
+    json ported = design_json({"1"});
+    EXPECT_NEAR(ported["vb_ft3"].get<double>(), 0.9472383, 1e-7);
+    EXPECT_NEAR(ported["fb_hz"].get<double>(), 37.2358623, 1e-6);
+    EXPECT_EQ(ported["f3_hz"].get<double>(), 41);
+    EXPECT_EQ(ported["slope_db_per_octave"].get<double>(), 19);
+    EXPECT_EQ(ported["curves"]["response_tenths_db"][0], -437);
+    EXPECT_EQ(ported["curves"]["response_tenths_db"][31], -32);
+    EXPECT_EQ(ported["curves"]["response_tenths_db"][190], -1);
+    EXPECT_EQ(ported["curves"]["maxpower_w"][0], 28);
+    EXPECT_EQ(ported["curves"]["maxpower_w"][10], 86);
+    EXPECT_EQ(ported["curves"]["maxresponse_tenths_db"][0], 593);
+    EXPECT_EQ(ported["curves"]["maxresponse_tenths_db"][90], 1080);
+    EXPECT_EQ(ported["curves"]["frequency_hz"].size(), 191u);
+    const std::vector<std::string> report = {
+        "Vented V30 test driver",
+        "Single driver configuration.",
+        "The optimum box volume is 0.95 cubic feet.",
+        "The box frequency is 37.2 hz.",
+        "The cut off frequency is 41.0 hz at a slope of - 19.0 decibels/octave.",
+        "The amplifier is supplying 100 watts at 8 ohms.",
+    };
+    EXPECT_EQ(ported["report"].get<std::vector<std::string>>(), report);
+
+    json closed = design_json({"Sealed S40"});
+    EXPECT_EQ(closed["box"], nullptr);
+    EXPECT_EQ(closed["design"]["box"], "closed");
+    EXPECT_NEAR(closed["qtc"].get<double>(), 0.9, 1e-9);
+    EXPECT_NEAR(closed["vb_ft3"].get<double>(), 3.7647059, 1e-7);
+    EXPECT_NEAR(closed["fc_hz"].get<double>(), 45, 1e-9);
+    EXPECT_EQ(closed["fb_hz"], nullptr);
+    EXPECT_EQ(closed["report"][3], "The system Q is 0.9.");
+}
+
+TEST_F(design_files, TheTextShowsTheReportThenTheMetricSummary) {
+    testing::cli_outcome o = run_command({"design", "1", "--duct", "1x3in"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, "Vented V30 test driver");
+    for (const char* label :
+         {"Box volume:           26.8 l", "Tuning:               37.2 Hz", "Duct:",
+          "Peak cone excursion:", "Peak port air speed:", "Highest group delay:", "Impedance:"})
+        EXPECT_NE(o.out.find(label), std::string::npos) << label;
+    EXPECT_NE(o.out.find("The duct is 7.07 square inches by"), std::string::npos);
+}
+
+TEST_F(design_files, EditsApplyInOrderAsTheirEditorsMakeThem) {
+    // Closed, volume: the worked example of the volume editor.
+    std::string text = driver_record_text(make("Ed", "E1", 30, 0.4, 0.44, 2));
+    testing::write_bytes("edit.dat", text);
+    json j = design_json({"1", "--file", "edit.dat", "--box", "closed", "--volume", "1"});
+    EXPECT_NEAR(j["fc_hz"].get<double>(), 30 * std::sqrt(3.0), 1e-9);
+    EXPECT_NEAR(j["qtc"].get<double>(), 0.4 * std::sqrt(3.0), 1e-9);
+    EXPECT_EQ(j["report"][2], "The box volume is 1.00 cubic feet.");
+    // Ported: 2 cubic feet tunes to fs exactly; the duct of the port editor.
+    j = design_json({"1", "--file", "edit.dat", "--box", "ported", "--volume", "2", "--tuning",
+                     "30", "--duct", "1x2"});
+    EXPECT_EQ(j["fb_hz"].get<double>(), 30);
+    EXPECT_NEAR(j["duct_area_in2"].get<double>(), 3.14159265, 1e-7);
+    EXPECT_NEAR(j["duct_length_in"].get<double>(), 3.137, 1e-3);
+    // The system Q sets the volume; the power is the amplifier's total.
+    j = design_json(
+        {"1", "--file", "edit.dat", "--box", "closed", "--qtc", "0.8", "--power", "50"});
+    EXPECT_NEAR(j["qtc"].get<double>(), 0.8, 1e-12);
+    EXPECT_EQ(j["amp_rms_w"], 50);
+    j = design_json({"1", "--file", "edit.dat", "--arrangement", "push-pull", "--wiring", "series",
+                     "--power", "50"});
+    EXPECT_EQ(j["amp_rms_w"], 25);
+    EXPECT_EQ(j["report"].back(), " total of 50 watts at 16 ohms.");
+}
+
+TEST_F(design_files, ValuesTakeTheUnitsTheEditorsOffer) {
+    auto volume_of = [&](const char* typed) {
+        return design_json({"1", "--volume", typed})["vb_ft3"].get<double>();
+    };
+    EXPECT_DOUBLE_EQ(volume_of("56.64l"), 2.0);
+    EXPECT_DOUBLE_EQ(volume_of("56.64L"), 2.0);
+    EXPECT_DOUBLE_EQ(volume_of("2ft3"), 2.0);
+    EXPECT_DOUBLE_EQ(volume_of("2"), 2.0);
+    auto area_of = [&](const char* typed) {
+        return design_json({"1", "--duct", typed})["duct_area_in2"].get<double>();
+    };
+    double two_inches = area_of("1x2");
+    for (const char* same : {"1x2in", "1x5.08cm", "1x50.8mm"})
+        EXPECT_NEAR(area_of(same), two_inches, 1e-12) << same;
+    EXPECT_NEAR(area_of("2x2x3"), 12, 1e-12);
+    EXPECT_NEAR(area_of("2x5.08x7.62cm"), 12, 1e-9);
+    EXPECT_NEAR(design_json({"1", "--tuning", "35hz"})["fb_hz"].get<double>(), 35, 1e-12);
+    EXPECT_EQ(design_json({"1", "--power", "80W"})["amp_rms_w"], 80);
+}
+
+TEST_F(design_files, EachRefusalHasItsEditorsWordsAndStatusTwo) {
+    struct refusal {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const refusal cases[] = {
+        {{"1", "--volume", "0"}, "Invalid box volume."},
+        {{"1", "--volume", "big"}, "Invalid box volume."},
+        {{"1", "--volume", "0l"}, "Invalid box volume."},
+        {{"1", "--volume", "1e9"}, "The box volume must be less than 100000000 cubic feet."},
+        {{"1", "--volume", "1e9l"}, "The box volume must be less than 100000000 liters."},
+        {{"2", "--qtc", "0.8"}, "Sorry, it must be larger than the driver's Q."},
+        {{"2", "--qtc", "x"}, "The system Q must be a number."},
+        {{"1", "--qtc", "0.8"}, "The system Q is for a closed box; a ported box has a Q loss"},
+        {{"1", "--qloss", "2.9"}, "Accuracy is lost for Qloss less than three."},
+        {{"1", "--qloss", "q"}, "The Q loss must be a number."},
+        {{"2", "--qloss", "7"}, "The Q loss is for a ported box; this one is closed"},
+        {{"1", "--tuning", "0"}, "The port frequency must be a number above zero."},
+        {{"1", "--tuning", "1e9"}, "The port frequency must be less than 100000000 hz."},
+        {{"2", "--tuning", "30"}, "The port frequency is for a ported box; this one is closed"},
+        {{"1", "--duct", "0x2"}, "The number of ducts must be a whole number above zero."},
+        {{"1", "--duct", "1.5x2"}, "The number of ducts must be a whole number above zero."},
+        {{"1", "--duct", "1x0"}, "The duct size must be a number above zero."},
+        {{"1", "--duct", "1x2furlongs"}, "The duct size must be a number above zero."},
+        {{"1", "--duct", "1x1e9"}, "The duct size must be less than 100000000 inches."},
+        {{"1", "--power", "0.5"}, "The amplifier power must be at least 1 watt."},
+        {{"1", "--arrangement", "isobaric", "--power", "1"},
+         "The amplifier power must be at least 2 watts."},
+        {{"1", "--power", "40000"},
+         "The amplifier power can be at most 32767 watts for each driver."},
+        {{"1", "--power", "lots"}, "The amplifier power must be a number."},
+        {{"1", "--box", "bandpass"}, "--box must be closed or ported, not \"bandpass\""},
+        {{"1", "--arrangement", "triple"},
+         "--arrangement must be single, isobaric, push-pull or side-by-side, not \"triple\""},
+        {{"1", "--wiring", "star"}, "--wiring must be parallel or series, not \"star\""},
+        {{"1", "--from", "300"},
+         "the frequencies must lie from 1 Hz to 20000 Hz, --from below --to"},
+        {{"1", "--json", "--csv"}, "give --json or --csv, not both"},
+        {{}, "name a DRIVER (its number or part of its name) or --load a design"},
+        {{"9"}, "there is no driver 9; the file holds 3 (1 to 3)"},
+        {{"Nobody"}, "no driver matches \"Nobody\""},
+        {{"1", "--file", "missing.dat"}, "Sorry, missing.dat was not found."},
+        {{"1", "--file", "."}, "Sorry, . is a directory, not a driver file."},
+    };
+    for (const refusal& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "design");
+        testing::cli_outcome o = run_command(arguments);
+        EXPECT_EQ(o.status, 2) << c.line;
+        EXPECT_EQ(o.err, std::string("tuneloft-cli: ") + c.line + "\n");
+        EXPECT_EQ(o.out, "") << c.line;
+    }
+}
+
+TEST_F(design_files, AnAmbiguousNameListsItsMatchesAndAnExactOneWins) {
+    testing::cli_outcome o = run_command({"design", "sealed"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "tuneloft-cli: \"sealed\" matches 2 drivers; name one by its number or more "
+                     "of its name:\n  2  Sealed S40\n  3  Sealed S40B\n");
+    EXPECT_EQ(design_json({"SEALED s40"})["design"]["driver"]["model"], "S40");
+    EXPECT_EQ(design_json({"s40b"})["design"]["driver"]["model"], "S40B");
+    EXPECT_EQ(design_json({"3"})["design"]["driver"]["model"], "S40B");
+}
+
+TEST_F(design_files, WarningsGoToStderrAndTheDesignIsStillMade) {
+    testing::cli_outcome o = run_command({"design", "1", "--power", "150"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "tuneloft-cli: Warning: Running a driver at more than it's rated power may "
+                     "cause damage to the driver!\n");
+    // A duct too wide for its tuning is dropped, as the port editor drops it.
+    o = run_command({"design", "1", "--tuning", "150", "--duct", "1x2", "--json"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "tuneloft-cli: Duct needs to be bigger.\n");
+    EXPECT_EQ(json::parse(o.out)["duct_area_in2"], nullptr);
+}
+
+std::vector<std::vector<double>> numbers_of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::vector<double>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '*')
+            continue;
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double x;
+        while (fields >> x)
+            row.push_back(x);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(design_files, FrdZmaAndCsvHoldTheExtendedQuantities) {
+    testing::cli_outcome o = run_command({"design", "1", "--duct", "1x3", "--frd", "a.frd", "--zma",
+                                          "a.zma", "--json", "--points-per-octave", "12"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    json extended = json::parse(o.out)["extended"];
+    std::size_t n = extended["frequency_hz"].size();
+    ASSERT_EQ(n, 52u); // 10 Hz to 10 * 2^(51/12) = 190 Hz, 12 points an octave
+    auto frd = numbers_of("a.frd");
+    auto zma = numbers_of("a.zma");
+    ASSERT_EQ(frd.size(), n);
+    ASSERT_EQ(zma.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(frd[i].size(), 3u);
+        EXPECT_NEAR(frd[i][0], extended["frequency_hz"][i].get<double>(), 1e-4);
+        EXPECT_NEAR(frd[i][1], extended["spl_db"][i].get<double>(), 1e-4);
+        EXPECT_NEAR(frd[i][2], extended["phase_deg"][i].get<double>(), 1e-4);
+        EXPECT_NEAR(zma[i][1], extended["impedance_ohm"][i].get<double>(), 1e-4);
+        EXPECT_NEAR(zma[i][2], extended["impedance_phase_deg"][i].get<double>(), 1e-4);
+    }
+    o = run_command({"design", "1", "--csv"});
+    ASSERT_EQ(o.status, 0);
+    std::istringstream csv(o.out);
+    std::string header, row;
+    std::getline(csv, header);
+    EXPECT_EQ(header, "frequency_hz,response_db,phase_deg,group_delay_ms,spl_db,excursion_mm,"
+                      "port_velocity_m_s,impedance_ohm,impedance_phase_deg");
+    int rows = 0;
+    while (std::getline(csv, row)) {
+        ++rows;
+        // Without a duct the air speed column stays empty.
+        EXPECT_NE(row.find(",,"), std::string::npos) << row;
+    }
+    EXPECT_EQ(rows, 191);
+}
+
+TEST_F(design_files, AKeptDesignIsComputedAgainWhenLoaded) {
+    testing::cli_outcome made =
+        run_command({"design", "1", "--volume", "30l", "--tuning", "33", "--duct", "2x5cm",
+                     "--power", "60", "--json", "--save", "kept.json"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    testing::cli_outcome loaded = run_command({"design", "--load", "kept.json", "--json"});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, made.out);
+    // An option given with --load changes the kept design's edit.
+    json changed = design_json({"--load", "kept.json", "--power", "80"});
+    EXPECT_EQ(changed["amp_rms_w"], 80);
+    EXPECT_EQ(changed["fb_hz"].get<double>(), 33);
+
+    // Stored results are never trusted: only the inputs count.
+    json kept = json::parse(testing::read_bytes("kept.json"));
+    EXPECT_FALSE(kept.contains("curves"));
+    kept["edits"]["tuning_hz"] = 36;
+    testing::write_bytes("edited.json", kept.dump());
+    EXPECT_EQ(design_json({"--load", "edited.json"})["fb_hz"].get<double>(), 36);
+
+    struct broken {
+        std::function<void(json&)> change;
+        const char* line;
+    };
+    const broken cases[] = {
+        {[](json& j) { j["version"] = 2; }, "version 2 is not 1, the version this program reads"},
+        {[](json& j) { j["driver"].erase("fs_hz"); }, "driver.fs_hz is missing"},
+        {[](json& j) { j.erase("edits"); }, "edits is missing"},
+        {[](json& j) { j["driver"]["qes"] = "low"; }, "driver.qes must be a number"},
+        {[](json& j) { j["box"] = "horn"; }, "box must be closed or ported, not \"horn\""},
+        {[](json& j) { j["driver"]["model"] = "ABCDEFGHIJ"; },
+         "driver.model is longer than 9 characters"},
+        {[](json& j) { j["edits"]["colour"] = 1; },
+         "edits.colour is not an edit this program knows"},
+    };
+    for (const broken& c : cases) {
+        json j = kept;
+        c.change(j);
+        testing::write_bytes("broken.json", j.dump());
+        testing::cli_outcome o = run_command({"design", "--load", "broken.json"});
+        EXPECT_EQ(o.status, 2) << c.line;
+        EXPECT_EQ(o.err, std::string("tuneloft-cli: broken.json: ") + c.line + "\n");
+    }
+    testing::write_bytes("broken.json", "{not json");
+    EXPECT_EQ(run_command({"design", "--load", "broken.json"}).err,
+              "tuneloft-cli: broken.json: not a JSON file\n");
+    EXPECT_EQ(run_command({"design", "1", "--load", "kept.json"}).status, 2);
+}
+
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+    testing::cli_outcome o = run_command({"--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("design"), std::string::npos);
+    o = run_command({"design", "--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("--duct"), std::string::npos);
+    o = run_command({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.rfind("tuneloft-cli ", 0), 0u);
+    o = run_command({"design", "--colour", "red"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+    o = run_command({});
+    EXPECT_EQ(o.status, 2);
+}
+
+} // namespace
+} // namespace tuneloft
