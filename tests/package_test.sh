@@ -56,12 +56,15 @@ fi
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 expected="./usr/bin/tuneloft
+./usr/bin/tuneloft-cli
 ./usr/bin/tuneloft87
 ./usr/libexec/tuneloft/tuneloft-desktop
 ./usr/share/applications/tuneloft.desktop
+./usr/share/bash-completion/completions/tuneloft-cli
 ./usr/share/doc/tuneloft/changelog.gz
 ./usr/share/doc/tuneloft/copyright
 ./usr/share/icons/hicolor/scalable/apps/tuneloft.svg
+./usr/share/man/man1/tuneloft-cli.1.gz
 ./usr/share/man/man1/tuneloft.1.gz
 ./usr/share/man/man1/tuneloft87.1.gz
 ./usr/share/metainfo/org.example.tuneloft.metainfo.xml
@@ -156,6 +159,39 @@ alias_text=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tuneloft87.1.gz" 2>/de
 [ "$alias_text" = "$text" ] || fail "tuneloft87(1) is not the same page"
 lexgrog "$page" 2>/dev/null | grep -q "tuneloft87 - design loudspeaker enclosures" ||
     fail "whatis finds no entry for tuneloft87"
+
+# tuneloft-cli: it runs from the unpacked tree, answers --help and
+# --version, has its manual page and a bash completion of its subcommands.
+cli="$root/usr/bin/tuneloft-cli"
+[ "$("$cli" --version)" = "tuneloft-cli $(field Version)" ] || fail "tuneloft-cli --version says: $("$cli" --version)"
+help=$("$cli" --help) || fail "tuneloft-cli --help: exit status not 0"
+for command in drivers design plot rank import export; do
+    [[ $help == *"$command"* ]] || fail "tuneloft-cli --help does not list $command"
+done
+readelf -d "$cli" 2>/dev/null | grep -qE 'RPATH|RUNPATH' && fail "tuneloft-cli keeps a library path of the build"
+report=$(cd "$work" && ASAN_OPTIONS=detect_leaks=0 "$cli" design 1 --file "$root/usr/share/tuneloft/speaker.dat" 2>&1)
+[[ $report == "Nordwave NW-10 paper cone woofer"* ]] || fail "tuneloft-cli design 1 says: $report"
+page="$root/usr/share/man/man1/tuneloft-cli.1.gz"
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man -l tuneloft-cli warns: $warnings"
+text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+for heading in NAME SYNOPSIS DESCRIPTION COMMANDS "EXIT STATUS" EXAMPLES; do
+    printf '%s\n' "$text" | grep -q "^$heading\$" || fail "tuneloft-cli(1) has no $heading"
+done
+completion="$root/usr/share/bash-completion/completions/tuneloft-cli"
+bash -n "$completion" || fail "the bash completion is not valid bash"
+words=$(bash -c 'source "$1"; COMP_WORDS=(tuneloft-cli de); COMP_CWORD=1; _tuneloft_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion")
+[ "$words" = design ] || fail "the completion of 'tuneloft-cli de' gives: $words"
+words=$(bash -c 'source "$1"; COMP_WORDS=(tuneloft-cli design --box ""); COMP_CWORD=3; _tuneloft_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion")
+[ "$words" = "$(printf 'closed\nported')" ] || fail "the completion of --box gives: $words"
+
+# `cmake --install` lays out the same files as the package, under any prefix.
+DESTDIR="$work/installed" cmake --install "$build" --prefix /opt/tl >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(tail -5 "$work/install.log")"
+for file in bin/tuneloft-cli share/man/man1/tuneloft-cli.1.gz share/man/man1/tuneloft.1.gz \
+    share/bash-completion/completions/tuneloft-cli share/metainfo/org.example.tuneloft.metainfo.xml; do
+    [ -f "$work/installed/opt/tl/$file" ] || fail "cmake --install did not install $file"
+done
 
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/tuneloft.desktop" ||
