@@ -1,0 +1,208 @@
+#include "engine/box_circuit.hpp"
+
+#include "engine/transfer_coefficients.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace tuneloft {
+
+namespace {
+
+using complex = std::complex<double>;
+constexpr double pi = std::numbers::pi;
+constexpr double not_known = std::numeric_limits<double>::quiet_NaN();
+constexpr double reference_pressure = 20e-6; // Pa, 0 dB SPL
+constexpr double distance_m = 1;
+
+double air_compliance(double volume_m3) {
+    return volume_m3 / (air_density * speed_of_sound * speed_of_sound);
+}
+
+// A chamber's air with a port tuned to `fb_hz` and the leak of its Q loss
+// (none for a Q loss of 0): its acoustic admittance, and the port's mass.
+struct vented_chamber {
+    complex admittance;
+    double port_mass = 0;
+};
+
+vented_chamber vented(double volume_m3, double fb_hz, double qloss, complex s) {
+    double cab = air_compliance(volume_m3);
+    double omega_b = 2 * pi * fb_hz;
+    vented_chamber v;
+    v.port_mass = 1 / (omega_b * omega_b * cab);
+    v.admittance = s * cab + 1.0 / (s * v.port_mass);
+    if (qloss > 0)
+        v.admittance += omega_b * cab / qloss;
+    return v;
+}
+
+// The acoustic admittance of the passive radiators together.
+complex radiators_admittance(const passive_radiator& r, complex s) {
+    complex one = r.rms + s * r.mms + 1.0 / (s * r.cms);
+    return static_cast<double>(r.count) * r.sd * r.sd / one;
+}
+
+complex second_order_highpass(complex s, double omega_c, double q) {
+    return s * s / (s * s + s * (omega_c / q) + omega_c * omega_c);
+}
+
+double degrees(double radians) {
+    return radians * 180.0 / pi;
+}
+
+// The driver's passband pressure on an infinite baffle for `voltage`.
+double passband_pressure(const box_circuit& c, double voltage) {
+    const lumped_driver& d = c.driver;
+    return air_density * d.bl * d.sd * voltage / (2 * pi * distance_m * d.re * d.mms);
+}
+
+} // namespace
+
+std::complex<double> highpass_response(const highpass_filter& f, double frequency_hz) {
+    if (f.order <= 0)
+        return 1.0;
+    complex s(0, 2 * pi * frequency_hz);
+    double wc = 2 * pi * f.corner_hz;
+    switch (f.order) {
+    case 1:
+        return s / (s + wc);
+    case 2:
+        return second_order_highpass(s, wc, f.q > 0 ? f.q : std::numbers::sqrt2 / 2);
+    case 3:
+        return s / (s + wc) * second_order_highpass(s, wc, 1.0);
+    default:
+        // Butterworth's fourth order: Q = 1 / (2 cos(pi/8)) and 1 / (2 cos(3 pi/8)).
+        return second_order_highpass(s, wc, 1 / (2 * std::cos(pi / 8))) *
+               second_order_highpass(s, wc, 1 / (2 * std::cos(3 * pi / 8)));
+    }
+}
+
+box_circuit circuit_of(const box& t) {
+    box_circuit c;
+    c.kind = t.enclosure == enclosure_type::ported ? circuit_box::ported : circuit_box::closed;
+    c.driver = lumped_driver_of(t);
+    c.box_m3 = t.vb * cubic_metres_per_cubic_foot;
+    if (c.kind == circuit_box::ported) {
+        c.fb_hz = t.fb;
+        c.qloss = t.qloss;
+        if (has_port_velocity(t))
+            c.port_area_m2 = t.duct_area * metres_per_inch * metres_per_inch;
+    }
+    c.voltage = amplifier_voltage(t);
+    bool two = t.design_type != box_type::single;
+    c.level_offset_db = two ? 3.0 : 0.0;
+    c.impedance_factor = !two ? 1.0 : t.wiring == wiring_type::parallel ? 0.5 : 2.0;
+    return c;
+}
+
+circuit_point solve_circuit(const box_circuit& c, double frequency_hz) {
+    const lumped_driver& d = c.driver;
+    double omega = 2 * pi * frequency_hz;
+    complex s(0, omega);
+    complex voltage = c.voltage * highpass_response(c.highpass, frequency_hz);
+
+    // Acoustic impedances behind and in front of the cone.
+    complex behind, in_front = 0.0;
+    vented_chamber chamber;
+    switch (c.kind) {
+    case circuit_box::closed:
+        behind = 1.0 / (s * air_compliance(c.box_m3));
+        break;
+    case circuit_box::ported:
+        chamber = vented(c.box_m3, c.fb_hz, c.qloss, s);
+        behind = 1.0 / chamber.admittance;
+        break;
+    case circuit_box::passive: {
+        complex y = s * air_compliance(c.box_m3) + radiators_admittance(c.radiator, s);
+        if (c.qloss > 0 && c.fb_hz > 0)
+            y += 2 * pi * c.fb_hz * air_compliance(c.box_m3) / c.qloss;
+        behind = 1.0 / y;
+        break;
+    }
+    case circuit_box::bandpass4:
+        behind = 1.0 / (s * air_compliance(c.box_m3));
+        chamber = vented(c.front_m3, c.fb_hz, c.qloss, s);
+        in_front = 1.0 / chamber.admittance;
+        break;
+    }
+    complex mechanical = d.rms + s * d.mms + 1.0 / (s * d.cms) + d.sd * d.sd * (behind + in_front);
+    complex electrical_damping = d.bl * d.bl / d.re;
+    circuit_point p;
+    p.frequency_hz = frequency_hz;
+    p.cone_velocity = (d.bl * voltage / d.re) / (mechanical + electrical_damping);
+    complex cone_flow = d.sd * p.cone_velocity;
+
+    complex radiated = cone_flow;
+    switch (c.kind) {
+    case circuit_box::closed:
+        break;
+    case circuit_box::ported:
+    case circuit_box::passive:
+        // The box's pressure drives the port (or the radiators) and the leak,
+        // both out into the room: what radiates is the cone's flow less what
+        // the air in the box takes up.
+        p.vent_flow = -cone_flow * behind *
+                      (c.kind == circuit_box::ported ? 1.0 / (s * chamber.port_mass)
+                                                     : radiators_admittance(c.radiator, s));
+        radiated = cone_flow * s * air_compliance(c.box_m3) * behind;
+        break;
+    case circuit_box::bandpass4:
+        // Only the front chamber radiates, through its port and its leak.
+        p.vent_flow = cone_flow * in_front / (s * chamber.port_mass);
+        radiated = cone_flow * (1.0 - s * air_compliance(c.front_m3) * in_front);
+        break;
+    }
+    p.pressure = s * air_density * radiated / (2 * pi * distance_m);
+    p.impedance = (d.re + d.bl * d.bl / mechanical) * c.impedance_factor;
+    return p;
+}
+
+circuit_quantities circuit_quantities_at(const box_circuit& c, double frequency_hz) {
+    circuit_point p = solve_circuit(c, frequency_hz);
+    double omega = 2 * pi * frequency_hz;
+    circuit_quantities q;
+    extended_point& x = q.point;
+    x.frequency_hz = frequency_hz;
+    x.response_db = 20 * std::log10(std::abs(p.pressure) / passband_pressure(c, c.voltage));
+    x.phase_deg = degrees(std::arg(p.pressure));
+    // -d(phase)/d(omega) from the phase a small step either side.
+    double step = frequency_hz * 1e-5;
+    complex below = solve_circuit(c, frequency_hz - step).pressure;
+    complex above = solve_circuit(c, frequency_hz + step).pressure;
+    x.group_delay_ms = -1000 * std::arg(above / below) / (2 * pi * 2 * step);
+    x.spl_db = 20 * std::log10(std::abs(p.pressure) / reference_pressure) + c.level_offset_db;
+    x.excursion_mm = 1000 * std::abs(p.cone_velocity) / omega;
+    x.port_velocity_m_s = not_known;
+    q.radiator_excursion_mm = not_known;
+    if ((c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4) && c.port_area_m2 > 0)
+        x.port_velocity_m_s = std::abs(p.vent_flow) / c.port_area_m2;
+    if (c.kind == circuit_box::passive && c.radiator.count > 0)
+        q.radiator_excursion_mm =
+            1000 * std::abs(p.vent_flow) / (c.radiator.count * c.radiator.sd * omega);
+    x.impedance_ohm = std::abs(p.impedance);
+    x.impedance_phase_deg = degrees(std::arg(p.impedance));
+    return q;
+}
+
+std::vector<extended_point> circuit_response(const box_circuit& c,
+                                             const std::vector<double>& frequencies) {
+    std::vector<extended_point> points;
+    points.reserve(frequencies.size());
+    for (double f : frequencies)
+        points.push_back(circuit_quantities_at(c, f).point);
+    return points;
+}
+
+double radiator_tuning_hz(const box_circuit& c) {
+    const passive_radiator& r = c.radiator;
+    if (r.count <= 0 || !(r.sd > 0))
+        return not_known;
+    double acoustic_mass = r.mms / (r.sd * r.sd * r.count);
+    double acoustic_compliance = r.cms * r.sd * r.sd * r.count;
+    double box = air_compliance(c.box_m3);
+    return std::sqrt((1 / box + 1 / acoustic_compliance) / acoustic_mass) / (2 * pi);
+}
+
+} // namespace tuneloft
