@@ -12,6 +12,7 @@
 #include "platform/console/console.hpp"
 #include "response/calculate_response.hpp"
 #include "support/console_input.hpp"
+#include "workbench/design_dir.hpp"
 #include "workbench/power_editors.hpp"
 #include "workbench/workspace.hpp"
 
@@ -214,6 +215,7 @@ void build_box() {
 }
 
 void run_workbench() {
+    kept_designs kept = designs_kept_on_entry(workspace());
     for (;;) {
         print_report();
         print_menu();
@@ -221,6 +223,7 @@ void run_workbench() {
         window(1, 11, 80, 25);
         if (!act_on_key(key))
             return;
+        keep_designs(kept, workspace());
     }
 }
 
