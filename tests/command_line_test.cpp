@@ -25,8 +25,9 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAndEndAtOnce) {
             EXPECT_EQ(help.exit_status, 0) << name << " " << asked;
             EXPECT_EQ(help.output.rfind(std::string("Usage: ") + name + " [ega]\n", 0), 0u)
                 << help.output;
-            for (const char* mentioned : {"ega, EGA", "TUNELOFT_DISPLAY", "TUNELOFT_GRAPHICS",
-                                          "TUNELOFT_SNAPSHOT_DIR", TUNELOFT_BUILD_SAMPLE})
+            for (const char* mentioned :
+                 {"ega, EGA", "TUNELOFT_DISPLAY", "TUNELOFT_GRAPHICS", "TUNELOFT_SNAPSHOT_DIR",
+                  "TUNELOFT_DESIGN_DIR", TUNELOFT_BUILD_SAMPLE})
                 EXPECT_NE(help.output.find(mentioned), std::string::npos) << mentioned;
             EXPECT_NE(help.output.find(std::string("man ") + name), std::string::npos);
             EXPECT_EQ(help.output.find("=== frame"), std::string::npos) << "the program started";

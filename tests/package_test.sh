@@ -151,7 +151,7 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS ENVIRONMENT "DATA FILE" FI
     "EXIT STATUS" EXAMPLES; do
     printf '%s\n' "$text" | grep -q "^$heading\$" || fail "the manual page has no $heading"
 done
-for word in TUNELOFT_DISPLAY TUNELOFT_GRAPHICS TUNELOFT_SNAPSHOT_DIR /usr/share/tuneloft/speaker.dat \
+for word in TUNELOFT_DISPLAY TUNELOFT_GRAPHICS TUNELOFT_SNAPSHOT_DIR TUNELOFT_DESIGN_DIR /usr/share/tuneloft/speaker.dat \
     "Nordwave@NW-10@paper cone woofer@"; do
     printf '%s\n' "$text" | grep -qF -- "$word" || fail "the manual page does not mention $word"
 done
