@@ -28,7 +28,7 @@ std::vector<double> grid_of(const grid_request& request) {
         !(request.from_hz < request.to_hz))
         throw refused_input("the frequencies must lie from 1 Hz to 20000 Hz, --from below --to");
     if (request.points_per_octave < 0 || request.points_per_octave > most_points_per_octave)
-        throw refused_input("--points-per-octave must be from 1 to 96");
+        throw refused_input("--points-per-octave must be from 0 (steps of 1 Hz) to 96");
     return frequency_grid(request.from_hz, request.to_hz, request.points_per_octave);
 }
 

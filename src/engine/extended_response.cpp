@@ -108,6 +108,9 @@ extended_point extended_point_at(const box& t, double frequency) {
     p.group_delay_ms = 1000 * std::real(denominator_slope(c, s) / d) / (2 * pi * c.f1);
 
     double e = amplifier_voltage(t);
+    // A driver the constants cannot be formed for (a Qes of 0, say) gives no
+    // level, excursion or impedance rather than infinities.
+    bool driver_known = std::isfinite(level_constant(t)) && std::isfinite(displacement_per_volt(t));
     double two_drivers_db = t.design_type != box_type::single ? 3.0 : 0.0;
     p.spl_db = 20 * std::log10(level_constant(t) * y * e * 50000.0) + two_drivers_db;
     double excursion_m = displacement_per_volt(t) * e * relative_excursion(c, t, x, y);
@@ -125,6 +128,10 @@ extended_point extended_point_at(const box& t, double frequency) {
     complex z = one_driver_impedance(t, lumped_driver_of(t), frequency) * wiring_factor(t);
     p.impedance_ohm = std::abs(z);
     p.impedance_phase_deg = degrees(std::arg(z));
+    if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
+        p.impedance_ohm = p.impedance_phase_deg = not_known;
+    if (!driver_known)
+        p.spl_db = p.excursion_mm = p.port_velocity_m_s = not_known;
     return p;
 }
 
