@@ -1,5 +1,6 @@
 #include "cli/design_output.hpp"
 
+#include "cli/cli_errors.hpp"
 #include "cli/driver_source.hpp"
 #include "engine/design_report.hpp"
 #include "engine/units.hpp"
@@ -7,12 +8,15 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 namespace tuneloft {
 
 namespace {
 
 using json = nlohmann::ordered_json;
+constexpr double not_known = std::numeric_limits<double>::quiet_NaN();
+constexpr double litres_per_cubic_metre = 1000;
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -33,28 +37,30 @@ int amplifier_total(const box& t) {
     return t.amp_rms * (t.design_type == box_type::single ? 1 : 2);
 }
 
-template <typename Field>
-peak highest(const std::vector<extended_point>& points, Field field, bool lowest = false) {
-    peak p{std::nan(""), std::nan("")};
-    for (const extended_point& x : points) {
-        double v = x.*field;
+peak extreme(const std::vector<double>& frequencies, const std::vector<double>& values,
+             bool lowest = false) {
+    peak p{not_known, not_known};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double v = values[i];
         if (!std::isfinite(v))
             continue;
         if (!std::isfinite(p.value) || (lowest ? v < p.value : v > p.value))
-            p = {v, x.frequency_hz};
+            p = {v, frequencies[i]};
     }
     return p;
 }
 
-json peak_json(const peak& p) {
-    return json{{"value", p.value}, {"frequency_hz", p.frequency_hz}};
+template <typename Field>
+std::vector<double> values_of(const std::vector<extended_point>& points, Field field) {
+    std::vector<double> v;
+    v.reserve(points.size());
+    for (const extended_point& p : points)
+        v.push_back(p.*field);
+    return v;
 }
 
-template <typename Field> json column(const std::vector<extended_point>& points, Field field) {
-    json values = json::array();
-    for (const extended_point& p : points)
-        values.push_back(p.*field);
-    return values;
+json peak_json(const peak& p) {
+    return json{{"value", p.value}, {"frequency_hz", p.frequency_hz}};
 }
 
 std::string number_or_empty(double v) {
@@ -69,50 +75,340 @@ bool has_duct(const box& t) {
     return is_ported(t) && is_true(t.duct);
 }
 
+other_box kind_of(const design_result& d) {
+    return d.recipe.other;
+}
+
+double front_liters(const design_result& d) {
+    return d.built.circuit.front_m3 * litres_per_cubic_metre;
+}
+
 std::string header_line(const design_result& d, const char* what) {
-    return formatted("* Tuneloft %s: %s, %s %s box, %d W\n", what,
-                     driver_label(d.built.t.s).c_str(), arrangement_word(d.built.t.design_type),
-                     enclosure_word(d.built.t.enclosure), amplifier_total(d.built.t));
+    return formatted("* Tuneloft %s: %s, %s, %s, %d W\n", what, driver_label(d.built.t.s).c_str(),
+                     arrangement_word(d.built.t.design_type), box_summary(d).c_str(),
+                     amplifier_total(d.built.t));
+}
+
+// The -3 dB points either side of the highest SPL, on a grid wide enough to
+// find them, and the gain over the driver closed in the rear chamber.
+passband passband_of(const design_result& d) {
+    const box_circuit& c = d.built.circuit;
+    std::vector<double> grid = frequency_grid(2, 5000, 48);
+    std::vector<double> spl;
+    for (double f : grid)
+        spl.push_back(circuit_quantities_at(c, f).point.spl_db);
+    passband b;
+    b.spl_db = extreme(grid, spl);
+    b.lower_hz = b.upper_hz = not_known;
+    std::size_t top = 0;
+    while (top < grid.size() && grid[top] != b.spl_db.frequency_hz)
+        ++top;
+    double edge = b.spl_db.value - 3;
+    auto crossing = [&](std::size_t inside, std::size_t outside) {
+        double t = (spl[inside] - edge) / (spl[inside] - spl[outside]);
+        return std::exp(std::log(grid[inside]) +
+                        t * (std::log(grid[outside]) - std::log(grid[inside])));
+    };
+    for (std::size_t i = top; i > 0; --i)
+        if (spl[i - 1] < edge) {
+            b.lower_hz = crossing(i, i - 1);
+            break;
+        }
+    for (std::size_t i = top; i + 1 < grid.size(); ++i)
+        if (spl[i + 1] < edge) {
+            b.upper_hz = crossing(i, i + 1);
+            break;
+        }
+    box_circuit closed = c;
+    closed.kind = circuit_box::closed;
+    b.gain_db = b.spl_db.value - circuit_quantities_at(closed, b.spl_db.frequency_hz).point.spl_db;
+    return b;
+}
+
+build_numbers build_numbers_of(const design_result& d, const build_request& r,
+                               const std::vector<double>& grid) {
+    const box& t = d.built.t;
+    const box_circuit& c = d.built.circuit;
+    enclosure_inputs in;
+    in.net_m3 = c.box_m3;
+    in.bandpass = c.kind == circuit_box::bandpass4;
+    in.front_net_m3 = c.front_m3;
+    int drivers = t.design_type == box_type::single ? 1 : 2;
+    in.driver_displacement_m3 = r.driver_displacement_m3.value_or(
+        drivers * default_driver_displacement_m3(t.s.size * metres_per_inch));
+    double area_in2 = 0, length_in = 0;
+    if (has_duct(t)) {
+        area_in2 = t.duct_area;
+        length_in = t.duct_length;
+    } else if (d.built.front.duct) {
+        area_in2 = d.built.front.area_in2;
+        length_in = d.built.front.length_in;
+    }
+    in.duct_area_m2 = area_in2 * metres_per_inch * metres_per_inch;
+    in.duct_length_m = length_in * metres_per_inch;
+    in.bracing_fraction = r.bracing_fraction;
+    in.panel_m = r.panel_m;
+    in.ratio = r.ratio;
+    build_numbers b;
+    b.request = r;
+    b.duct_area_m2 = in.duct_area_m2;
+    b.duct_length_m = in.duct_length_m;
+    b.plan = plan_enclosure(in);
+    if (b.plan.refusal != enclosure_refusal::none)
+        throw refused_input(enclosure_refusal_text(b.plan.refusal));
+    if (in.duct_area_m2 > 0) {
+        duct_check_inputs check;
+        check.count = static_cast<int>(d.recipe.edits.duct_count.value_or(1));
+        b.duct_count = check.count;
+        check.area_m2 = in.duct_area_m2;
+        check.diameter_m = round_duct_diameter(in.duct_area_m2 / check.count);
+        check.length_m = in.duct_length_m;
+        check.front_chamber = in.bandpass;
+        check.inner_depth_m = in.bandpass ? b.plan.front_chamber.depth_m : b.plan.inner.depth_m;
+        port_velocity_peak fastest = peak_port_velocity(c, grid);
+        if (fastest.found) {
+            check.peak_velocity_m_s = fastest.velocity_m_s;
+            check.peak_frequency_hz = fastest.frequency_hz;
+        }
+        check.velocity_limit_m_s = r.port_velocity_limit_m_s;
+        duct_checks checks = check_duct(check);
+        if (checks.refusal != duct_check_refusal::none)
+            throw refused_input(duct_check_refusal_text(checks.refusal));
+        b.duct = checks;
+    }
+    return b;
+}
+
+std::string size_text(const box_size& s) {
+    return formatted("%.0f x %.0f x %.0f mm (%.1f x %.1f x %.1f in)", s.width_m * 1000,
+                     s.height_m * 1000, s.depth_m * 1000, s.width_m / metres_per_inch,
+                     s.height_m / metres_per_inch, s.depth_m / metres_per_inch);
+}
+
+std::string build_text(const build_numbers& b) {
+    const enclosure_plan& p = b.plan;
+    const build_request& r = b.request;
+    std::string out = formatted(
+        "\nThe box (%.0f mm panels, %.0f%% bracing, W:H:D %.3g:%.3g:%.3g):\n", r.panel_m * 1000,
+        r.bracing_fraction * 100, r.ratio.width, r.ratio.height, r.ratio.depth);
+    out += "  inside   " + size_text(p.inner) + "\n";
+    out += "  outside  " + size_text(p.outer) + "\n";
+    if (p.bandpass)
+        out += formatted("  the rear chamber %.0f mm deep inside, the front chamber %.0f mm\n",
+                         p.chamber.depth_m * 1000, p.front_chamber.depth_m * 1000);
+    out += formatted("  gross volume %.1f l inside\n",
+                     (p.chamber.gross_m3 + p.front_chamber.gross_m3) * litres_per_cubic_metre);
+    out += "Cut list:\n";
+    for (const panel& x : p.panels) {
+        panel_measures mm = in_millimetres(x);
+        panel_measures in = in_inches(x);
+        out +=
+            formatted("  %d x %-15s %6.0f x %6.0f mm  (%5.1f x %5.1f in), %.0f mm thick\n", x.count,
+                      panel_name(x.kind), mm.width, mm.height, in.width, in.height, mm.thickness);
+    }
+    if (b.duct) {
+        out += formatted("Duct: %d of %.0f mm across (%.1f in), %.0f mm (%.1f in) long, needing "
+                         "%.0f mm of depth; its first pipe resonance is at %.0f Hz\n",
+                         b.duct_count, round_duct_diameter(b.duct_area_m2 / b.duct_count) * 1000,
+                         round_duct_diameter(b.duct_area_m2 / b.duct_count) / metres_per_inch,
+                         b.duct_length_m * 1000, b.duct_length_m / metres_per_inch,
+                         b.duct->depth_needed_m * 1000, b.duct->pipe_resonance_hz);
+        for (const std::string& w : b.duct->warnings)
+            out.append("Warning: ").append(w).append("\n");
+    }
+    return out;
+}
+
+json build_json(const build_numbers& b) {
+    const enclosure_plan& p = b.plan;
+    auto size = [](const box_size& s) {
+        return json{{"width", s.width_m * 1000},
+                    {"height", s.height_m * 1000},
+                    {"depth", s.depth_m * 1000}};
+    };
+    json j;
+    j["inner_mm"] = size(p.inner);
+    j["outer_mm"] = size(p.outer);
+    j["gross_l"] = (p.chamber.gross_m3 + p.front_chamber.gross_m3) * litres_per_cubic_metre;
+    if (p.bandpass) {
+        j["rear_depth_mm"] = p.chamber.depth_m * 1000;
+        j["front_depth_mm"] = p.front_chamber.depth_m * 1000;
+    }
+    json panels = json::array();
+    for (const panel& x : p.panels) {
+        panel_measures mm = in_millimetres(x);
+        panel_measures in = in_inches(x);
+        panels.push_back(json{{"panel", panel_name(x.kind)},
+                              {"count", x.count},
+                              {"width_mm", mm.width},
+                              {"height_mm", mm.height},
+                              {"thickness_mm", mm.thickness},
+                              {"width_in", in.width},
+                              {"height_in", in.height},
+                              {"thickness_in", in.thickness}});
+    }
+    j["panels"] = panels;
+    if (b.duct) {
+        j["duct"] = json{{"fits", b.duct->fits},
+                         {"depth_needed_mm", b.duct->depth_needed_m * 1000},
+                         {"pipe_resonance_hz", b.duct->pipe_resonance_hz},
+                         {"too_fast", b.duct->too_fast},
+                         {"area_needed_cm2", b.duct->area_needed_m2 * 1e4},
+                         {"warnings", b.duct->warnings}};
+    } else {
+        j["duct"] = nullptr;
+    }
+    return j;
 }
 
 } // namespace
 
-design_result design_result_of(const saved_design& recipe, const std::vector<double>& grid) {
+design_result design_result_of(const saved_design& recipe, const std::vector<double>& grid,
+                               const build_request* build) {
     design_result d;
     d.recipe = recipe;
     d.built = build_design(recipe);
-    d.extended = extended_response(d.built.t, grid);
+    d.extended.reserve(grid.size());
+    for (double f : grid) {
+        circuit_quantities q = circuit_quantities_at(d.built.circuit, f);
+        d.extended.push_back(q.point);
+        if (d.built.circuit.kind == circuit_box::passive)
+            d.radiator_excursion_mm.push_back(q.radiator_excursion_mm);
+    }
+    if (build)
+        d.build = build_numbers_of(d, *build, grid);
     return d;
+}
+
+bool has_port_speeds(const design_result& d) {
+    for (const extended_point& p : d.extended)
+        if (std::isfinite(p.port_velocity_m_s))
+            return true;
+    return false;
 }
 
 design_summary summary_of(const design_result& d) {
     const box& t = d.built.t;
+    const box_circuit& c = d.built.circuit;
+    std::vector<double> f = values_of(d.extended, &extended_point::frequency_hz);
     design_summary s;
-    s.volume_l = t.vb * liters_per_cubic_foot;
-    s.excursion_mm = highest(d.extended, &extended_point::excursion_mm);
+    s.volume_l = c.box_m3 * litres_per_cubic_metre;
+    s.front_l = front_liters(d);
+    s.excursion_mm = extreme(f, values_of(d.extended, &extended_point::excursion_mm));
     s.xmax_mm = t.s.xmax * mm_per_inch;
-    if (has_port_velocity(t))
-        s.port_velocity_m_s = highest(d.extended, &extended_point::port_velocity_m_s);
-    s.group_delay_ms = highest(d.extended, &extended_point::group_delay_ms);
-    s.impedance_min_ohm = highest(d.extended, &extended_point::impedance_ohm, true);
-    s.impedance_max_ohm = highest(d.extended, &extended_point::impedance_ohm);
+    if (has_port_speeds(d))
+        s.port_velocity_m_s = extreme(f, values_of(d.extended, &extended_point::port_velocity_m_s));
+    s.group_delay_ms = extreme(f, values_of(d.extended, &extended_point::group_delay_ms));
+    std::vector<double> z = values_of(d.extended, &extended_point::impedance_ohm);
+    s.impedance_min_ohm = extreme(f, z, true);
+    s.impedance_max_ohm = extreme(f, z);
+    if (kind_of(d) == other_box::bandpass4)
+        s.bandpass = passband_of(d);
+    if (kind_of(d) == other_box::passive) {
+        s.radiator_tuning_hz = c.fb_hz;
+        s.radiator_excursion_mm = extreme(f, d.radiator_excursion_mm);
+        double xmax = c.radiator.xmax_mm;
+        if (xmax > 0 && s.radiator_excursion_mm->value > xmax)
+            s.warnings.push_back(formatted(
+                "The radiators move %.1f mm at %.0f Hz, more than their Xmax of %.1f mm.",
+                s.radiator_excursion_mm->value, s.radiator_excursion_mm->frequency_hz, xmax));
+    }
+    return s;
+}
+
+std::vector<std::string> report_of(const design_result& d) {
+    const box& t = d.built.t;
+    const box_circuit& c = d.built.circuit;
+    if (is_workbench_box(d.built))
+        return design_report(t);
+    std::vector<std::string> lines{driver_line(t), arrangement_line(t)};
+    if (kind_of(d) == other_box::bandpass4) {
+        lines.push_back(
+            formatted("A fourth-order bandpass box: a closed rear chamber of %.1f liters",
+                      c.box_m3 * litres_per_cubic_metre));
+        lines.push_back(formatted(" and a ported front chamber of %.1f liters tuned to %.1f hz.",
+                                  front_liters(d), c.fb_hz));
+        if (d.built.front.duct)
+            lines.push_back(
+                formatted("The front chamber's duct is %.2lf square inches by %.2lf inches long.",
+                          d.built.front.area_in2, d.built.front.length_in));
+    } else {
+        const passive_radiator& r = c.radiator;
+        lines.push_back(formatted("A closed box of %.1f liters with %d passive radiator%s",
+                                  c.box_m3 * litres_per_cubic_metre, r.count,
+                                  r.count == 1 ? "" : "s"));
+        lines.push_back(formatted(" of %.1f cm, which tune it to %.1f hz.",
+                                  std::sqrt(4 * r.sd / std::acos(-1.0)) * 100, c.fb_hz));
+    }
+    for (std::string& line : amplifier_lines(t))
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string box_summary(const design_result& d) {
+    const box& t = d.built.t;
+    const box_circuit& c = d.built.circuit;
+    double liters = c.box_m3 * litres_per_cubic_metre;
+    std::string s;
+    switch (kind_of(d)) {
+    case other_box::bandpass4:
+        s = formatted("bandpass %.1f + %.1f l, %.1f Hz", liters, front_liters(d), c.fb_hz);
+        break;
+    case other_box::passive:
+        s = formatted("passive %.1f l, %d radiator%s, %.1f Hz", liters, c.radiator.count,
+                      c.radiator.count == 1 ? "" : "s", c.fb_hz);
+        break;
+    case other_box::none:
+        s = is_ported(t) ? formatted("ported %.1f l, %.1f Hz", liters, t.fb)
+                         : formatted("closed %.1f l, Qtc %.2f", liters, t.qtc);
+        break;
+    }
+    if (c.highpass.order > 0)
+        s += formatted(", high-pass %.0f Hz", c.highpass.corner_hz);
     return s;
 }
 
 std::string design_text(const design_result& d) {
     const box& t = d.built.t;
+    const box_circuit& c = d.built.circuit;
     design_summary s = summary_of(d);
     std::string out;
-    for (const std::string& line : design_report(t))
+    for (const std::string& line : report_of(d))
         out += line + "\n";
     out += "\n";
-    out += formatted("Box volume:           %.1f l\n", s.volume_l);
-    if (is_ported(t))
+    if (s.bandpass) {
+        out += formatted("Rear chamber:         %.1f l\n", s.volume_l);
+        out += formatted("Front chamber:        %.1f l\n", s.front_l);
+        out += formatted("Tuning:               %.1f Hz\n", c.fb_hz);
+    } else {
+        out += formatted("Box volume:           %.1f l\n", s.volume_l);
+    }
+    if (is_workbench_box(d.built) && is_ported(t))
         out += formatted("Tuning:               %.1f Hz\n", t.fb);
     if (has_duct(t))
         out += formatted("Duct:                 %.0f mm2 in all, %.0f mm long\n",
                          t.duct_area * mm_per_inch * mm_per_inch, t.duct_length * mm_per_inch);
-    out += formatted("Cut-off (f3):         %.1f Hz\n", t.f3);
+    if (d.built.front.duct)
+        out += formatted("Duct:                 %.0f mm2 in all, %.0f mm long\n",
+                         d.built.front.area_in2 * mm_per_inch * mm_per_inch,
+                         d.built.front.length_in * mm_per_inch);
+    if (is_workbench_box(d.built))
+        out += formatted("Cut-off (f3):         %.1f Hz\n", t.f3);
+    if (s.bandpass)
+        out += formatted("Passband (-3 dB):     %.1f Hz to %.1f Hz, %.1f dB above the driver "
+                         "closed in the rear chamber\n",
+                         s.bandpass->lower_hz, s.bandpass->upper_hz, s.bandpass->gain_db);
+    if (s.radiator_tuning_hz)
+        out += formatted("Radiator tuning:      %.1f Hz\n", *s.radiator_tuning_hz);
+    if (s.radiator_excursion_mm)
+        out += formatted(
+            "Radiator excursion:   %.2f mm at %.0f Hz%s\n", s.radiator_excursion_mm->value,
+            s.radiator_excursion_mm->frequency_hz,
+            c.radiator.xmax_mm > 0 ? formatted(" (Xmax %.2f mm)", c.radiator.xmax_mm).c_str() : "");
+    if (c.highpass.order > 0)
+        out += formatted(
+            "High-pass:            order %d at %.1f Hz%s\n", c.highpass.order, c.highpass.corner_hz,
+            c.highpass.q > 0 ? formatted(", Q %.2f", c.highpass.q).c_str() : " (Butterworth)");
     out +=
         formatted("Peak cone excursion:  %.2f mm at %.0f Hz with %d W (Xmax %.2f mm)\n",
                   s.excursion_mm.value, s.excursion_mm.frequency_hz, amplifier_total(t), s.xmax_mm);
@@ -124,29 +420,49 @@ std::string design_text(const design_result& d) {
     out += formatted("Impedance:            %.2f ohms at %.0f Hz to %.2f ohms at %.0f Hz\n",
                      s.impedance_min_ohm.value, s.impedance_min_ohm.frequency_hz,
                      s.impedance_max_ohm.value, s.impedance_max_ohm.frequency_hz);
+    for (const std::string& w : s.warnings)
+        out.append("Warning: ").append(w).append("\n");
+    if (d.build)
+        out += build_text(*d.build);
     return out;
 }
 
 json design_json(const design_result& d) {
     const box& t = d.built.t;
+    const box_circuit& c = d.built.circuit;
+    bool workbench = is_workbench_box(d.built);
     design_summary s = summary_of(d);
     json j;
     // The inputs in the form of a kept design, which `design --load` reads.
     j["design"] = saved_design_json(d.recipe);
-    j["report"] = design_report(t);
-    j["warnings"] = d.built.warnings;
-    j["vb_ft3"] = t.vb;
+    j["report"] = report_of(d);
+    std::vector<std::string> warnings = d.built.warnings;
+    warnings.insert(warnings.end(), s.warnings.begin(), s.warnings.end());
+    if (d.build && d.build->duct)
+        warnings.insert(warnings.end(), d.build->duct->warnings.begin(),
+                        d.build->duct->warnings.end());
+    j["warnings"] = warnings;
+    j["box"] = box_word(d.recipe);
+    j["vb_ft3"] = c.box_m3 / cubic_metres_per_cubic_foot;
     j["vb_l"] = s.volume_l;
-    j["fb_hz"] = is_ported(t) ? json(t.fb) : json(nullptr);
-    j["qtc"] = is_ported(t) ? json(nullptr) : json(t.qtc);
-    j["fc_hz"] = is_ported(t) ? json(nullptr) : json(t.fc);
-    j["qloss"] = t.qloss;
-    j["f3_hz"] = t.f3;
-    j["slope_db_per_octave"] = t.slope;
+    j["front_l"] = s.bandpass ? json(s.front_l) : json(nullptr);
+    j["fb_hz"] = workbench ? (is_ported(t) ? json(t.fb) : json(nullptr)) : json(c.fb_hz);
+    j["qtc"] = workbench && !is_ported(t) ? json(t.qtc) : json(nullptr);
+    j["fc_hz"] = workbench && !is_ported(t) ? json(t.fc) : json(nullptr);
+    j["qloss"] = workbench ? t.qloss : c.qloss;
+    j["f3_hz"] = workbench ? json(t.f3) : json(nullptr);
+    j["slope_db_per_octave"] = workbench ? json(t.slope) : json(nullptr);
     j["amp_rms_w"] = t.amp_rms;
     j["amp_total_w"] = amplifier_total(t);
-    j["duct_area_in2"] = has_duct(t) ? json(t.duct_area) : json(nullptr);
-    j["duct_length_in"] = has_duct(t) ? json(t.duct_length) : json(nullptr);
+    double duct_area = has_duct(t) ? t.duct_area : d.built.front.duct ? d.built.front.area_in2 : 0;
+    double duct_length = has_duct(t) ? t.duct_length : d.built.front.length_in;
+    j["duct_area_in2"] = duct_area > 0 ? json(duct_area) : json(nullptr);
+    j["duct_length_in"] = duct_area > 0 ? json(duct_length) : json(nullptr);
+    j["highpass"] = c.highpass.order > 0
+                        ? json{{"order", c.highpass.order},
+                               {"corner_hz", c.highpass.corner_hz},
+                               {"q", c.highpass.q > 0 ? json(c.highpass.q) : json(nullptr)}}
+                        : json(nullptr);
     json summary;
     summary["excursion_mm"] = peak_json(s.excursion_mm);
     summary["xmax_mm"] = s.xmax_mm;
@@ -155,46 +471,76 @@ json design_json(const design_result& d) {
     summary["group_delay_ms"] = peak_json(s.group_delay_ms);
     summary["impedance_min_ohm"] = peak_json(s.impedance_min_ohm);
     summary["impedance_max_ohm"] = peak_json(s.impedance_max_ohm);
-    j["summary"] = summary;
-    json curves;
-    json frequency = json::array(), response = json::array(), maxpower = json::array(),
-         maxresponse = json::array();
-    for (int i = 0; i < curve_points; ++i) {
-        frequency.push_back(10 + i);
-        response.push_back(t.response[i]);
-        maxpower.push_back(t.maxpower[i]);
-        maxresponse.push_back(t.maxresponse[i]);
+    if (s.bandpass)
+        summary["passband"] = json{{"lower_hz", s.bandpass->lower_hz},
+                                   {"upper_hz", s.bandpass->upper_hz},
+                                   {"peak_spl", peak_json(s.bandpass->spl_db)},
+                                   {"gain_db", s.bandpass->gain_db}};
+    if (s.radiator_tuning_hz) {
+        summary["radiator_tuning_hz"] = *s.radiator_tuning_hz;
+        summary["radiator_excursion_mm"] = peak_json(*s.radiator_excursion_mm);
+        summary["radiator_xmax_mm"] =
+            c.radiator.xmax_mm > 0 ? json(c.radiator.xmax_mm) : json(nullptr);
     }
-    curves["frequency_hz"] = frequency;
-    curves["response_tenths_db"] = response;
-    curves["maxpower_w"] = maxpower;
-    curves["maxresponse_tenths_db"] = maxresponse;
-    j["curves"] = curves;
+    j["summary"] = summary;
+    if (workbench) {
+        json curves;
+        json frequency = json::array(), response = json::array(), maxpower = json::array(),
+             maxresponse = json::array();
+        for (int i = 0; i < curve_points; ++i) {
+            frequency.push_back(10 + i);
+            response.push_back(t.response[i]);
+            maxpower.push_back(t.maxpower[i]);
+            maxresponse.push_back(t.maxresponse[i]);
+        }
+        curves["frequency_hz"] = frequency;
+        curves["response_tenths_db"] = response;
+        curves["maxpower_w"] = maxpower;
+        curves["maxresponse_tenths_db"] = maxresponse;
+        j["curves"] = curves;
+    } else {
+        // The workbench's curves describe its two boxes only.
+        j["curves"] = nullptr;
+    }
     json extended;
-    extended["frequency_hz"] = column(d.extended, &extended_point::frequency_hz);
-    extended["response_db"] = column(d.extended, &extended_point::response_db);
-    extended["phase_deg"] = column(d.extended, &extended_point::phase_deg);
-    extended["group_delay_ms"] = column(d.extended, &extended_point::group_delay_ms);
-    extended["spl_db"] = column(d.extended, &extended_point::spl_db);
-    extended["excursion_mm"] = column(d.extended, &extended_point::excursion_mm);
-    extended["port_velocity_m_s"] = has_port_velocity(t)
-                                        ? column(d.extended, &extended_point::port_velocity_m_s)
-                                        : json(nullptr);
-    extended["impedance_ohm"] = column(d.extended, &extended_point::impedance_ohm);
-    extended["impedance_phase_deg"] = column(d.extended, &extended_point::impedance_phase_deg);
+    auto column = [&](auto field) { return json(values_of(d.extended, field)); };
+    extended["frequency_hz"] = column(&extended_point::frequency_hz);
+    extended["response_db"] = column(&extended_point::response_db);
+    extended["phase_deg"] = column(&extended_point::phase_deg);
+    extended["group_delay_ms"] = column(&extended_point::group_delay_ms);
+    extended["spl_db"] = column(&extended_point::spl_db);
+    extended["excursion_mm"] = column(&extended_point::excursion_mm);
+    extended["port_velocity_m_s"] =
+        has_port_speeds(d) ? column(&extended_point::port_velocity_m_s) : json(nullptr);
+    extended["impedance_ohm"] = column(&extended_point::impedance_ohm);
+    extended["impedance_phase_deg"] = column(&extended_point::impedance_phase_deg);
+    if (!d.radiator_excursion_mm.empty())
+        extended["radiator_excursion_mm"] = d.radiator_excursion_mm;
     j["extended"] = extended;
+    j["build"] = d.build ? build_json(*d.build) : json(nullptr);
     return j;
 }
 
 std::string extended_csv(const design_result& d) {
+    bool radiators = !d.radiator_excursion_mm.empty();
     std::string out = "frequency_hz,response_db,phase_deg,group_delay_ms,spl_db,excursion_mm,"
-                      "port_velocity_m_s,impedance_ohm,impedance_phase_deg\n";
-    for (const extended_point& p : d.extended) {
-        out += number_or_empty(p.frequency_hz) + "," + number_or_empty(p.response_db) + "," +
-               number_or_empty(p.phase_deg) + "," + number_or_empty(p.group_delay_ms) + "," +
-               number_or_empty(p.spl_db) + "," + number_or_empty(p.excursion_mm) + "," +
-               number_or_empty(p.port_velocity_m_s) + "," + number_or_empty(p.impedance_ohm) + "," +
-               number_or_empty(p.impedance_phase_deg) + "\n";
+                      "port_velocity_m_s,impedance_ohm,impedance_phase_deg";
+    out += radiators ? ",radiator_excursion_mm\n" : "\n";
+    for (std::size_t i = 0; i < d.extended.size(); ++i) {
+        const extended_point& p = d.extended[i];
+        const double row[] = {p.frequency_hz,      p.response_db,   p.phase_deg,
+                              p.group_delay_ms,    p.spl_db,        p.excursion_mm,
+                              p.port_velocity_m_s, p.impedance_ohm, p.impedance_phase_deg};
+        for (std::size_t k = 0; k < std::size(row); ++k) {
+            if (k > 0)
+                out += ',';
+            out += number_or_empty(row[k]);
+        }
+        if (radiators) {
+            out += ',';
+            out += number_or_empty(d.radiator_excursion_mm[i]);
+        }
+        out += "\n";
     }
     return out;
 }

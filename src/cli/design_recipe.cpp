@@ -5,10 +5,19 @@
 #include "engine/design_edits.hpp"
 #include "engine/edit_texts.hpp"
 #include "engine/response.hpp"
+#include "engine/showable_value.hpp"
+#include "engine/units.hpp"
+
+#include <cmath>
+#include <numbers>
 
 namespace tuneloft {
 
 namespace {
+
+constexpr double new_ported_qloss = 7;
+constexpr double highest_corner_hz = 20000;
+constexpr int most_radiators = 16;
 
 void refuse_if(edit_refusal refusal, const char* text) {
     if (refusal != edit_refusal::none)
@@ -30,40 +39,66 @@ void note_a_dropped_duct(built_design& d) {
         d.warnings.push_back(plain_text(duct_too_short_text));
 }
 
-} // namespace
+void refuse_given(bool given, const char* what, const char* box) {
+    if (given)
+        throw refused_input(std::string(what) + " is not for a " + box);
+}
 
-built_design build_design(const saved_design& recipe) {
-    built_design d;
+// The workbench's volume edit, in cubic feet or liters.
+void edit_volume(built_design& d, const design_edit_values& e) {
+    if (!e.volume_l && !e.volume_ft3)
+        return;
+    bool in_liters = e.volume_l.has_value();
+    edit_refusal r =
+        in_liters ? resize_box_in_liters(d.t, *e.volume_l) : resize_box(d.t, *e.volume_ft3);
+    refuse_if(r, volume_refusal_text(r, in_liters));
+    note_a_dropped_duct(d);
+    compute_response(d.t);
+}
+
+void edit_power(built_design& d, const design_edit_values& e) {
+    if (!e.power_w)
+        return;
     box& t = d.t;
-    const design_edit_values& e = recipe.edits;
-    t.s = recipe.s;
-    configure(t, recipe.arrangement, recipe.wiring, recipe.enclosure);
-    t.amp_rms = starting_amp_rms(t);
-    compute_response(t);
-    if (e.volume_l || e.volume_ft3) {
-        bool in_liters = e.volume_l.has_value();
-        edit_refusal r =
-            in_liters ? resize_box_in_liters(t, *e.volume_l) : resize_box(t, *e.volume_ft3);
-        refuse_if(r, volume_refusal_text(r, in_liters));
-        note_a_dropped_duct(d);
-        compute_response(t);
-    }
+    edit_refusal r = set_amplifier_power(t, *e.power_w);
+    refuse_if(r, power_refusal_text(r, t.design_type));
+    if (t.amp_rms > t.s.rms)
+        d.warnings.push_back(plain_text(over_rating_warning_text) + " " +
+                             plain_text(over_rating_damage_text));
+    compute_response_power(t);
+}
+
+void configure_driver(built_design& d, const saved_design& r, enclosure_type enclosure) {
+    d.t.s = r.s;
+    configure(d.t, r.arrangement, r.wiring, enclosure);
+    d.t.amp_rms = starting_amp_rms(d.t);
+    compute_response(d.t);
+}
+
+void build_workbench_box(built_design& d, const saved_design& r) {
+    box& t = d.t;
+    const design_edit_values& e = r.edits;
+    refuse_given(r.rear_l || r.front_l, "A rear or front chamber", "closed or ported box");
+    refuse_given(r.radiator || r.radiator_added_mass_g || r.radiator_xmax_mm, "A radiator",
+                 "closed or ported box");
+    configure_driver(d, r, r.enclosure);
+    edit_volume(d, e);
     if (e.qtc) {
         require_closed(t, "The system Q");
-        edit_refusal r = set_system_q(t, *e.qtc);
-        refuse_if(r, system_q_refusal_text(r));
+        edit_refusal x = set_system_q(t, *e.qtc);
+        refuse_if(x, system_q_refusal_text(x));
         compute_response(t);
     }
     if (e.qloss) {
         require_ported(t, "The Q loss");
-        edit_refusal r = set_qloss(t, *e.qloss);
-        refuse_if(r, qloss_refusal_text(r));
+        edit_refusal x = set_qloss(t, *e.qloss);
+        refuse_if(x, qloss_refusal_text(x));
         compute_response(t);
     }
     if (e.tuning_hz) {
         require_ported(t, "The port frequency");
-        edit_refusal r = retune(t, *e.tuning_hz);
-        refuse_if(r, port_frequency_refusal_text(r));
+        edit_refusal x = retune(t, *e.tuning_hz);
+        refuse_if(x, port_frequency_refusal_text(x));
         note_a_dropped_duct(d);
         compute_response(t);
     }
@@ -75,15 +110,188 @@ built_design build_design(const saved_design& recipe) {
         refuse_if(size_duct(t, *e.duct_area_in2), duct_size_refusal_text);
         note_a_dropped_duct(d);
     }
-    if (e.power_w) {
-        edit_refusal r = set_amplifier_power(t, *e.power_w);
-        refuse_if(r, power_refusal_text(r, t.design_type));
-        if (t.amp_rms > t.s.rms)
-            d.warnings.push_back(plain_text(over_rating_warning_text) + " " +
-                                 plain_text(over_rating_damage_text));
-        compute_response_power(t);
+    edit_power(d, e);
+    d.circuit = circuit_of(t);
+}
+
+// A chamber's volume in liters, as the volume editor takes one.
+double chamber_m3(double liters, const char* chamber) {
+    if (!(liters > 0))
+        throw refused_input(std::string("The ") + chamber + " volume must be a number above zero.");
+    if (!is_showable(liters))
+        throw refused_input(plain_text(volume_refusal_text(edit_refusal::too_large, true)));
+    return liters / liters_per_cubic_foot * cubic_metres_per_cubic_foot;
+}
+
+double qloss_of(const design_edit_values& e) {
+    if (!e.qloss)
+        return new_ported_qloss;
+    double q = *e.qloss;
+    if (!(q >= 3))
+        throw refused_input(plain_text(qloss_refusal_text(edit_refusal::below_three)));
+    if (!is_showable(q))
+        throw refused_input(plain_text(qloss_refusal_text(edit_refusal::too_large)));
+    return q;
+}
+
+void build_bandpass(built_design& d, const saved_design& r) {
+    const design_edit_values& e = r.edits;
+    refuse_given(e.volume_ft3 || e.volume_l, "--volume", "bandpass box; give --rear and --front");
+    refuse_given(e.qtc.has_value(), "A system Q", "bandpass box");
+    refuse_given(r.radiator || r.radiator_added_mass_g || r.radiator_xmax_mm, "A radiator",
+                 "bandpass box");
+    if (!r.rear_l)
+        throw refused_input("A bandpass box needs the volume of its closed rear chamber (--rear).");
+    if (!r.front_l)
+        throw refused_input(
+            "A bandpass box needs the volume of its ported front chamber (--front).");
+    if (!e.tuning_hz)
+        throw refused_input("A bandpass box needs the tuning of its front chamber (--tuning).");
+    configure_driver(d, r, enclosure_type::closed);
+    // The driver closed in the rear chamber: the box the bandpass one is
+    // compared with.
+    chamber_m3(*r.rear_l, "rear chamber's");
+    edit_refusal x = resize_box_in_liters(d.t, *r.rear_l);
+    refuse_if(x, volume_refusal_text(x, true));
+    compute_response(d.t);
+    double front = chamber_m3(*r.front_l, "front chamber's");
+    double fb = *e.tuning_hz;
+    if (!(fb > 0))
+        throw refused_input(plain_text(port_frequency_refusal_text(edit_refusal::not_positive)));
+    if (!is_showable(fb))
+        throw refused_input(plain_text(port_frequency_refusal_text(edit_refusal::too_large)));
+    double qloss = qloss_of(e);
+    if (e.duct_area_in2) {
+        double area = *e.duct_area_in2;
+        if (!(area > 0))
+            throw refused_input(
+                plain_text(duct_dimension_refusal_text(edit_refusal::not_positive)));
+        double length = duct_length_for(area, fb, front / cubic_metres_per_cubic_foot);
+        if (!is_showable(area) || !is_showable(length))
+            throw refused_input(plain_text(duct_size_refusal_text));
+        if (length < 0)
+            d.warnings.push_back(plain_text(duct_too_short_text));
+        else
+            d.front = {true, area, length};
     }
+    edit_power(d, e);
+    d.circuit = circuit_of(d.t);
+    d.circuit.kind = circuit_box::bandpass4;
+    d.circuit.front_m3 = front;
+    d.circuit.fb_hz = fb;
+    d.circuit.qloss = qloss;
+    d.circuit.port_area_m2 =
+        d.front.duct ? d.front.area_in2 * metres_per_inch * metres_per_inch : 0;
+}
+
+passive_radiator radiator_of(const saved_design& r) {
+    const radiator_values& v = *r.radiator;
+    if (v.count < 1 || v.count > most_radiators)
+        throw refused_input("The number of radiators must be a whole number from 1 to 16.");
+    if (!(v.diameter_cm > 0) || !is_showable(v.diameter_cm))
+        throw refused_input("The radiator's diameter must be a number above zero.");
+    if (!(v.qms > 0) || !is_showable(v.qms))
+        throw refused_input("The radiator's Qms must be a number above zero.");
+    passive_radiator p;
+    p.count = v.count;
+    double diameter = v.diameter_cm / 100;
+    p.sd = std::numbers::pi / 4 * diameter * diameter;
+    if (v.fs_hz) {
+        if (!(*v.fs_hz > 0) || !is_showable(*v.fs_hz))
+            throw refused_input("The radiator's fs must be a number above zero.");
+        if (!(*v.vas_l > 0) || !is_showable(*v.vas_l))
+            throw refused_input("The radiator's Vas must be a number above zero.");
+        p.cms = *v.vas_l / 1000 / (air_density * speed_of_sound * speed_of_sound * p.sd * p.sd);
+        double omega = 2 * std::numbers::pi * *v.fs_hz;
+        p.mms = 1 / (omega * omega * p.cms);
+    } else {
+        if (!(*v.mms_g > 0) || !is_showable(*v.mms_g))
+            throw refused_input("The radiator's moving mass must be a number above zero.");
+        if (!(*v.cms_mm_per_n > 0) || !is_showable(*v.cms_mm_per_n))
+            throw refused_input("The radiator's compliance must be a number above zero.");
+        p.mms = *v.mms_g / 1000;
+        p.cms = *v.cms_mm_per_n / 1000;
+    }
+    // Its resistance from its own resonance; added mass lowers that, not
+    // the losses.
+    p.rms = std::sqrt(p.mms / p.cms) / v.qms;
+    if (r.radiator_added_mass_g) {
+        if (!std::isfinite(*r.radiator_added_mass_g) || !is_showable(*r.radiator_added_mass_g))
+            throw refused_input("The radiator's added mass must be a number.");
+        p.mms += *r.radiator_added_mass_g / 1000;
+        if (!(p.mms > 0))
+            throw refused_input(
+                "The radiator's moving mass with the added mass must be above zero.");
+    }
+    if (r.radiator_xmax_mm) {
+        if (!(*r.radiator_xmax_mm >= 0) || !is_showable(*r.radiator_xmax_mm))
+            throw refused_input("The radiator's Xmax must be a number, zero or more.");
+        p.xmax_mm = *r.radiator_xmax_mm;
+    }
+    return p;
+}
+
+void build_passive(built_design& d, const saved_design& r) {
+    const design_edit_values& e = r.edits;
+    refuse_given(r.rear_l || r.front_l, "A rear or front chamber", "passive-radiator box");
+    refuse_given(e.tuning_hz.has_value(), "--tuning",
+                 "passive-radiator box; its radiators tune it");
+    refuse_given(e.duct_area_in2.has_value(), "A duct", "passive-radiator box");
+    if (!r.radiator)
+        throw refused_input("A passive-radiator box needs its radiators (--radiator).");
+    passive_radiator radiator = radiator_of(r);
+    configure_driver(d, r, enclosure_type::closed);
+    edit_volume(d, e);
+    if (e.qtc) {
+        edit_refusal x = set_system_q(d.t, *e.qtc);
+        refuse_if(x, system_q_refusal_text(x));
+        compute_response(d.t);
+    }
+    double qloss = qloss_of(e);
+    edit_power(d, e);
+    d.circuit = circuit_of(d.t);
+    d.circuit.kind = circuit_box::passive;
+    d.circuit.radiator = radiator;
+    d.circuit.qloss = qloss;
+    d.circuit.fb_hz = radiator_tuning_hz(d.circuit);
+}
+
+highpass_filter highpass_of(const highpass_values& h) {
+    if (!(h.corner_hz > 0) || !(h.corner_hz <= highest_corner_hz))
+        throw refused_input(
+            "The high-pass frequency must be a number above zero, at most 20000 hz.");
+    if (h.order < 1 || h.order > 4)
+        throw refused_input("The high-pass order must be 1, 2, 3 or 4.");
+    if (h.q && h.order != 2)
+        throw refused_input("A high-pass Q is for order 2 only.");
+    if (h.q && !(*h.q > 0 && *h.q < 100))
+        throw refused_input("The high-pass Q must be a number above zero and below 100.");
+    return {h.order, h.corner_hz, h.q.value_or(0)};
+}
+
+} // namespace
+
+built_design build_design(const saved_design& recipe) {
+    built_design d;
+    d.recipe = recipe;
+    switch (recipe.other) {
+    case other_box::none:
+        build_workbench_box(d, recipe);
+        break;
+    case other_box::bandpass4:
+        build_bandpass(d, recipe);
+        break;
+    case other_box::passive:
+        build_passive(d, recipe);
+        break;
+    }
+    if (recipe.highpass)
+        d.circuit.highpass = highpass_of(*recipe.highpass);
     return d;
+}
+
+bool is_workbench_box(const built_design& d) {
+    return d.recipe.other == other_box::none;
 }
 
 } // namespace tuneloft

@@ -2,10 +2,13 @@
 // driver (its arrangement, wiring and box with their alignment), then each
 // edit in a fixed order (volume, system Q, Q loss, port frequency, duct,
 // amplifier power), each as its editor makes it and refuses it, the response
-// computed again after each as the workbench does.
+// computed again after each as the workbench does. A bandpass or
+// passive-radiator box is built on the driver's closed design (in the rear
+// chamber, or in the box), with its own chambers, port or radiators.
 #pragma once
 
 #include "design_file/saved_design.hpp"
+#include "engine/box_circuit.hpp"
 #include "engine/records.hpp"
 
 #include <string>
@@ -13,8 +16,19 @@
 
 namespace tuneloft {
 
+// The port of a bandpass box's front chamber.
+struct front_port {
+    bool duct = false;
+    double area_in2 = 0;
+    double length_in = 0;
+};
+
 struct built_design {
     box t{};
+    // Every extended quantity comes from it.
+    box_circuit circuit;
+    saved_design recipe;
+    front_port front; // bandpass4 only
     // What the editors would have said without refusing: a dropped duct,
     // a power above the driver's rating.
     std::vector<std::string> warnings;
@@ -22,5 +36,8 @@ struct built_design {
 
 // refused_input with the editor's words for an edit it refuses.
 built_design build_design(const saved_design& recipe);
+
+// Whether the design is one of the workbench's two boxes.
+bool is_workbench_box(const built_design& d);
 
 } // namespace tuneloft

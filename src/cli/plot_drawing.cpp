@@ -770,7 +770,7 @@ const char* quantity_word(plot_quantity q) {
 }
 
 bool panel_shows(const design_result& d, plot_quantity q) {
-    return q != plot_quantity::port_velocity || has_port_velocity(d.built.t);
+    return q != plot_quantity::port_velocity || has_port_speeds(d);
 }
 
 std::optional<plot_format> plot_format_of(std::string_view filename) {
@@ -819,11 +819,7 @@ std::vector<std::string> legend_entries(const plot_contents& c) {
             e += (e.empty() ? "" : " ") + model;
         if (t.design_type != box_type::single)
             e += std::string(", ") + arrangement_word(t.design_type);
-        double liters = t.vb * liters_per_cubic_foot;
-        if (t.enclosure == enclosure_type::ported)
-            e += formatted(", ported %.1f l, %.1f Hz", liters, t.fb);
-        else
-            e += formatted(", closed %.1f l, Qtc %.2f", liters, t.qtc);
+        e += ", " + box_summary(d);
         if (with_power)
             e += formatted(", %d W", amplifier_total(t));
         entries.push_back(std::move(e));

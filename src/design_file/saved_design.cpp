@@ -49,6 +49,7 @@ constexpr edit_field edit_fields[] = {
     {"qloss", &design_edit_values::qloss},
     {"tuning_hz", &design_edit_values::tuning_hz},
     {"duct_area_in2", &design_edit_values::duct_area_in2},
+    {"duct_count", &design_edit_values::duct_count},
     {"power_w", &design_edit_values::power_w},
 };
 
@@ -135,6 +136,102 @@ T choice(const json& j, const char* key, std::optional<T> (*named)(std::string_v
     return *value;
 }
 
+bool is_other_box_edit(const std::string& key) {
+    for (const char* k :
+         {"rear_l", "front_l", "radiator", "radiator_added_mass_g", "radiator_xmax_mm", "highpass"})
+        if (key == k)
+            return true;
+    return false;
+}
+
+std::optional<double> optional_number(const json& object, const char* key,
+                                      const std::string& path) {
+    auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    return number(*found, path + key);
+}
+
+int whole_number(const json& value, const std::string& name) {
+    double x = number(value, name);
+    if (x != std::floor(x) || x < -1e9 || x > 1e9)
+        throw refused{name + " must be a whole number"};
+    return static_cast<int>(x);
+}
+
+void read_other_box_edits(const json& edits, saved_design& d) {
+    d.rear_l = optional_number(edits, "rear_l", "edits.");
+    d.front_l = optional_number(edits, "front_l", "edits.");
+    d.radiator_added_mass_g = optional_number(edits, "radiator_added_mass_g", "edits.");
+    d.radiator_xmax_mm = optional_number(edits, "radiator_xmax_mm", "edits.");
+    if (auto found = edits.find("radiator"); found != edits.end()) {
+        if (!found->is_object())
+            throw refused{"edits.radiator must be an object"};
+        const json& r = *found;
+        const std::string path = "edits.radiator.";
+        radiator_values v;
+        v.count = whole_number(member(r, "count", path), path + "count");
+        v.diameter_cm = number(member(r, "diameter_cm", path), path + "diameter_cm");
+        v.qms = number(member(r, "qms", path), path + "qms");
+        v.fs_hz = optional_number(r, "fs_hz", path);
+        v.vas_l = optional_number(r, "vas_l", path);
+        v.mms_g = optional_number(r, "mms_g", path);
+        v.cms_mm_per_n = optional_number(r, "cms_mm_per_n", path);
+        bool published = v.fs_hz && v.vas_l;
+        bool direct = v.mms_g && v.cms_mm_per_n;
+        if (published == direct)
+            throw refused{"edits.radiator needs fs_hz and vas_l, or mms_g and cms_mm_per_n"};
+        d.radiator = v;
+    }
+    if (auto found = edits.find("highpass"); found != edits.end()) {
+        if (!found->is_object())
+            throw refused{"edits.highpass must be an object"};
+        const std::string path = "edits.highpass.";
+        highpass_values h;
+        h.corner_hz = number(member(*found, "corner_hz", path), path + "corner_hz");
+        h.order = whole_number(member(*found, "order", path), path + "order");
+        h.q = optional_number(*found, "q", path);
+        d.highpass = h;
+    }
+}
+
+json other_box_edits(const saved_design& d) {
+    json j = json::object();
+    auto put = [&j](const char* key, const std::optional<double>& v) {
+        if (v)
+            j[key] = *v;
+    };
+    put("rear_l", d.rear_l);
+    put("front_l", d.front_l);
+    if (d.radiator) {
+        const radiator_values& r = *d.radiator;
+        json v;
+        v["count"] = r.count;
+        v["diameter_cm"] = r.diameter_cm;
+        if (r.fs_hz)
+            v["fs_hz"] = *r.fs_hz;
+        v["qms"] = r.qms;
+        if (r.vas_l)
+            v["vas_l"] = *r.vas_l;
+        if (r.mms_g)
+            v["mms_g"] = *r.mms_g;
+        if (r.cms_mm_per_n)
+            v["cms_mm_per_n"] = *r.cms_mm_per_n;
+        j["radiator"] = v;
+    }
+    put("radiator_added_mass_g", d.radiator_added_mass_g);
+    put("radiator_xmax_mm", d.radiator_xmax_mm);
+    if (d.highpass) {
+        json h;
+        h["corner_hz"] = d.highpass->corner_hz;
+        h["order"] = d.highpass->order;
+        if (d.highpass->q)
+            h["q"] = *d.highpass->q;
+        j["highpass"] = h;
+    }
+    return j;
+}
+
 saved_design design_from(const json& j) {
     if (!j.is_object())
         throw refused{"the file is not a JSON object"};
@@ -149,15 +246,23 @@ saved_design design_from(const json& j) {
     d.arrangement = choice<box_type>(j, "arrangement", arrangement_named,
                                      "single, isobaric, push-pull or side-by-side");
     d.wiring = choice<wiring_type>(j, "wiring", wiring_named, "parallel or series");
-    d.enclosure = choice<enclosure_type>(j, "box", enclosure_named, "closed or ported");
+    std::string box = text(member(j, "box", ""), "box");
+    if (box == "bandpass4" || box == "passive") {
+        d.enclosure = enclosure_type::closed;
+        d.other = box == "passive" ? other_box::passive : other_box::bandpass4;
+    } else {
+        d.enclosure = choice<enclosure_type>(j, "box", enclosure_named,
+                                             "closed, ported, bandpass4 or passive");
+    }
     const json& edits = object_member(j, "edits", "");
     for (const edit_field& f : edit_fields) {
         auto found = edits.find(f.key);
         if (found != edits.end())
             d.edits.*f.value = number(*found, std::string("edits.") + f.key);
     }
+    read_other_box_edits(edits, d);
     for (auto it = edits.begin(); it != edits.end(); ++it) {
-        bool known = false;
+        bool known = is_other_box_edit(it.key());
         for (const edit_field& f : edit_fields)
             known = known || it.key() == f.key;
         if (!known)
@@ -192,6 +297,18 @@ const char* enclosure_word(enclosure_type enclosure) {
     return enclosure == enclosure_type::ported ? "ported" : "closed";
 }
 
+const char* box_word(const saved_design& d) {
+    switch (d.other) {
+    case other_box::bandpass4:
+        return "bandpass4";
+    case other_box::passive:
+        return "passive";
+    case other_box::none:
+        break;
+    }
+    return enclosure_word(d.enclosure);
+}
+
 std::optional<box_type> arrangement_named(std::string_view word) {
     for (box_type b :
          {box_type::single, box_type::isobaric, box_type::push_pull, box_type::side_by_side})
@@ -221,11 +338,14 @@ json saved_design_json(const saved_design& d) {
     j["driver"] = driver_json(d.s);
     j["arrangement"] = arrangement_word(d.arrangement);
     j["wiring"] = wiring_word(d.wiring);
-    j["box"] = enclosure_word(d.enclosure);
+    j["box"] = box_word(d);
     json edits = json::object();
     for (const edit_field& f : edit_fields)
         if (d.edits.*f.value)
             edits[f.key] = *(d.edits.*f.value);
+    json others = other_box_edits(d);
+    for (auto& [key, value] : others.items())
+        edits[key] = value;
     j["edits"] = edits;
     return j;
 }

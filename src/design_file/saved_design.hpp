@@ -8,13 +8,19 @@
 //                "xmax_in": 0.25, "size_in": 10, "rms_w": 100},
 //     "arrangement": "single|isobaric|push-pull|side-by-side",
 //     "wiring": "parallel|series",
-//     "box": "closed|ported",
+//     "box": "closed|ported|bandpass4|passive",
 //     "edits": {"volume_ft3": 1.2, "qtc": 0.8, "qloss": 7, "tuning_hz": 37,
 //               "duct_area_in2": 12.5, "power_w": 100}
 //   }
 //
 // Every edit is optional (an edit left out keeps what the configuration
 // gives); they are applied in the order listed, each as its editor does.
+// The other boxes add their own inputs to the edits: a fourth-order bandpass
+// box "rear_l" and "front_l" (its chambers; "tuning_hz", "qloss" and
+// "duct_area_in2" are the front chamber's), a passive-radiator box
+// "radiator" ({"count", "diameter_cm", and "fs_hz", "qms", "vas_l" or
+// "mms_g", "cms_mm_per_n", "qms"}), "radiator_added_mass_g" and
+// "radiator_xmax_mm"; and every box "highpass" ({"corner_hz", "order", "q"}).
 #pragma once
 
 #include "engine/records.hpp"
@@ -37,16 +43,45 @@ struct design_edit_values {
     std::optional<double> qloss;
     std::optional<double> tuning_hz;
     std::optional<double> duct_area_in2;
-    std::optional<double> power_w; // the amplifier's total
+    std::optional<double> duct_count; // how many ducts make the area (for the builder's checks)
+    std::optional<double> power_w;    // the amplifier's total
+};
+
+// The boxes beyond the workbench's closed and ported ones.
+enum class other_box { none, bandpass4, passive };
+
+// A passive radiator as given: its published parameters (fs, Qms, Vas) or
+// its moving mass and compliance.
+struct radiator_values {
+    int count = 0;
+    double diameter_cm = 0;
+    double qms = 0;
+    std::optional<double> fs_hz, vas_l;        // published
+    std::optional<double> mms_g, cms_mm_per_n; // given directly
+};
+
+struct highpass_values {
+    double corner_hz = 0;
+    int order = 2;
+    std::optional<double> q; // order 2 only
 };
 
 struct saved_design {
     driver s{};
     box_type arrangement = box_type::single;
     wiring_type wiring = wiring_type::parallel;
+    // The workbench's box; closed under the other boxes.
     enclosure_type enclosure = enclosure_type::closed;
+    other_box other = other_box::none;
     design_edit_values edits;
+    std::optional<double> rear_l, front_l;
+    std::optional<radiator_values> radiator;
+    std::optional<double> radiator_added_mass_g, radiator_xmax_mm;
+    std::optional<highpass_values> highpass;
 };
+
+// "closed", "ported", "bandpass4" or "passive".
+const char* box_word(const saved_design& d);
 
 // The file's JSON, and its text, indented, ending in a line end.
 nlohmann::ordered_json saved_design_json(const saved_design& d);

@@ -45,10 +45,23 @@ std::string load_text(const box& t) {
     return formatted("%d %s.", ohms, ohms == 1 ? "ohm" : "ohms");
 }
 
+std::string driver_line(const box& t) {
+    return formatted("%s %s %s", t.s.brand, t.s.model, t.s.name);
+}
+
+std::string arrangement_line(const box& t) {
+    return arrangement_text(t.design_type);
+}
+
+std::vector<std::string> amplifier_lines(const box& t) {
+    if (t.design_type == box_type::single)
+        return {formatted("The amplifier is supplying %d watts at ", t.amp_rms) + load_text(t)};
+    return {formatted("The amplifier is supplying %d watts to each driver for a", t.amp_rms),
+            formatted(" total of %d watts at ", 2 * t.amp_rms) + load_text(t)};
+}
+
 std::vector<std::string> design_report(const box& t) {
-    std::vector<std::string> lines;
-    lines.push_back(formatted("%s %s %s", t.s.brand, t.s.model, t.s.name));
-    lines.push_back(arrangement_text(t.design_type));
+    std::vector<std::string> lines{driver_line(t), arrangement_line(t)};
     if (is_true(t.change))
         lines.push_back(formatted("The box volume is %.2lf cubic feet.", t.vb));
     else
@@ -63,14 +76,8 @@ std::vector<std::string> design_report(const box& t) {
     }
     lines.push_back(formatted(
         "The cut off frequency is %.1lf hz at a slope of - %.1lf decibels/octave.", t.f3, t.slope));
-    if (t.design_type == box_type::single) {
-        lines.push_back(formatted("The amplifier is supplying %d watts at ", t.amp_rms) +
-                        load_text(t));
-    } else {
-        lines.push_back(
-            formatted("The amplifier is supplying %d watts to each driver for a", t.amp_rms));
-        lines.push_back(formatted(" total of %d watts at ", 2 * t.amp_rms) + load_text(t));
-    }
+    for (std::string& line : amplifier_lines(t))
+        lines.push_back(std::move(line));
     return lines;
 }
 

@@ -14,6 +14,12 @@ namespace tuneloft {
 
 std::vector<std::string> design_report(const box& t);
 
+// Its parts that other boxes' reports share: the driver, the arrangement,
+// and the amplifier with its load (one line, or two for two drivers).
+std::string driver_line(const box& t);
+std::string arrangement_line(const box& t);
+std::vector<std::string> amplifier_lines(const box& t);
+
 // "4 ohms." and the like: the nominal load of the report's last line.
 std::string load_text(const box& t);
 

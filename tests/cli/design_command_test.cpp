@@ -82,7 +82,7 @@ TEST_F(design_files, TheWorkedExamplesComeOutAsTheWorkbenchShowsThem) {
     EXPECT_EQ(ported["report"].get<std::vector<std::string>>(), report);
 
     json closed = design_json({"Sealed S40"});
-    EXPECT_EQ(closed["box"], nullptr);
+    EXPECT_EQ(closed["box"], "closed");
     EXPECT_EQ(closed["design"]["box"], "closed");
     EXPECT_NEAR(closed["qtc"].get<double>(), 0.9, 1e-9);
     EXPECT_NEAR(closed["vb_ft3"].get<double>(), 3.7647059, 1e-7);
@@ -181,7 +181,8 @@ TEST_F(design_files, EachRefusalHasItsEditorsWordsAndStatusTwo) {
         {{"1", "--power", "40000"},
          "The amplifier power can be at most 32767 watts for each driver."},
         {{"1", "--power", "lots"}, "The amplifier power must be a number."},
-        {{"1", "--box", "bandpass"}, "--box must be closed or ported, not \"bandpass\""},
+        {{"1", "--box", "bandpass"},
+         "--box must be closed, ported, bandpass4 or passive, not \"bandpass\""},
         {{"1", "--arrangement", "triple"},
          "--arrangement must be single, isobaric, push-pull or side-by-side, not \"triple\""},
         {{"1", "--wiring", "star"}, "--wiring must be parallel or series, not \"star\""},
@@ -307,7 +308,8 @@ TEST_F(design_files, AKeptDesignIsComputedAgainWhenLoaded) {
         {[](json& j) { j["driver"].erase("fs_hz"); }, "driver.fs_hz is missing"},
         {[](json& j) { j.erase("edits"); }, "edits is missing"},
         {[](json& j) { j["driver"]["qes"] = "low"; }, "driver.qes must be a number"},
-        {[](json& j) { j["box"] = "horn"; }, "box must be closed or ported, not \"horn\""},
+        {[](json& j) { j["box"] = "horn"; },
+         "box must be closed, ported, bandpass4 or passive, not \"horn\""},
         {[](json& j) { j["driver"]["model"] = "ABCDEFGHIJ"; },
          "driver.model is longer than 9 characters"},
         {[](json& j) { j["edits"]["colour"] = 1; },

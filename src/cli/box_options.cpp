@@ -1,0 +1,183 @@
+#include "cli/box_options.hpp"
+
+#include "cli/cli_errors.hpp"
+#include "cli/quantities.hpp"
+#include "engine/units.hpp"
+
+#include <cmath>
+#include <vector>
+
+namespace tuneloft {
+
+namespace {
+
+std::vector<std::string> fields_of(const std::string& text, char separator) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find(separator, start);
+        fields.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return fields;
+        start = end + 1;
+    }
+}
+
+std::optional<double> with_suffix(const std::string& text, const char* suffix) {
+    std::string t = text;
+    std::size_t n = std::string(suffix).size();
+    if (t.size() > n && t.compare(t.size() - n, n, suffix) == 0)
+        t.resize(t.size() - n);
+    return plain_number(t);
+}
+
+double liters_of(const volume_value& v) {
+    return v.in_liters ? v.value : v.value * liters_per_cubic_foot;
+}
+
+} // namespace
+
+void set_box(saved_design& d, const std::string& word) {
+    if (word == "bandpass4" || word == "passive") {
+        d.enclosure = enclosure_type::closed;
+        d.other = word == "passive" ? other_box::passive : other_box::bandpass4;
+        return;
+    }
+    std::optional<enclosure_type> e = enclosure_named(word);
+    if (!e)
+        throw refused_input("--box must be closed, ported, bandpass4 or passive, not \"" + word +
+                            "\"");
+    d.enclosure = *e;
+    d.other = other_box::none;
+}
+
+double chamber_liters(const std::string& text, const char* option) {
+    std::optional<volume_value> v = volume_value_of(text);
+    if (!v)
+        throw refused_input(std::string(option) +
+                            " must be a volume: 40l, 1.4ft3 or 1.4 (cubic feet), not \"" + text +
+                            "\"");
+    return liters_of(*v);
+}
+
+radiator_values radiator_values_of(const std::string& text) {
+    const std::string form = "--radiator must be N:DIAMETER:FS:QMS:VAS (10 in, 22cm; 25hz; 5; "
+                             "1.2ft3 or 34l) or N:DIAMETER:MMS:CMS:QMS (the mass in grams with g, "
+                             "the compliance in mm/N), not \"" +
+                             text + "\"";
+    std::vector<std::string> f = fields_of(text, ':');
+    if (f.size() != 5)
+        throw refused_input(form);
+    radiator_values r;
+    std::optional<double> count = plain_number(f[0]);
+    std::optional<double> diameter = inches_of(f[1]);
+    if (!count || *count != std::floor(*count) || std::fabs(*count) > 1e6 || !diameter)
+        throw refused_input(form);
+    r.count = static_cast<int>(*count);
+    r.diameter_cm = *diameter * cm_per_inch;
+    bool direct = f[2].size() > 1 && (f[2].back() == 'g' || f[2].back() == 'G');
+    if (direct) {
+        r.mms_g = plain_number(f[2].substr(0, f[2].size() - 1));
+        r.cms_mm_per_n = with_suffix(f[3], "mm/N");
+        std::optional<double> qms = plain_number(f[4]);
+        if (!r.mms_g || !r.cms_mm_per_n || !qms)
+            throw refused_input(form);
+        r.qms = *qms;
+    } else {
+        r.fs_hz = hertz_of(f[2]);
+        std::optional<double> qms = plain_number(f[3]);
+        std::optional<volume_value> vas = volume_value_of(f[4]);
+        if (!r.fs_hz || !qms || !vas)
+            throw refused_input(form);
+        r.qms = *qms;
+        r.vas_l = liters_of(*vas);
+    }
+    return r;
+}
+
+double grams_of(const std::string& text, const char* option) {
+    std::optional<double> v = with_suffix(text, "g");
+    if (!v)
+        throw refused_input(std::string(option) + " must be a mass in grams, not \"" + text + "\"");
+    return *v;
+}
+
+double millimetres_of(const std::string& text, const char* option) {
+    std::optional<double> bare = plain_number(text);
+    if (bare)
+        return *bare;
+    std::optional<double> inches = inches_of(text);
+    if (!inches)
+        throw refused_input(std::string(option) +
+                            " must be a length in mm (or with cm or in), not \"" + text + "\"");
+    return *inches * mm_per_inch;
+}
+
+highpass_values highpass_values_of(const std::string& text) {
+    const std::string form =
+        "--highpass must be F, F:ORDER (1 to 4) or F:2:Q, not \"" + text + "\"";
+    std::vector<std::string> f = fields_of(text, ':');
+    if (f.size() > 3)
+        throw refused_input(form);
+    highpass_values h;
+    std::optional<double> corner = hertz_of(f[0]);
+    if (!corner)
+        throw refused_input(form);
+    h.corner_hz = *corner;
+    if (f.size() > 1) {
+        std::optional<double> order = plain_number(f[1]);
+        if (!order || *order != std::floor(*order) || std::fabs(*order) > 1e6)
+            throw refused_input(form);
+        h.order = static_cast<int>(*order);
+    }
+    if (f.size() > 2) {
+        h.q = plain_number(f[2]);
+        if (!h.q)
+            throw refused_input(form);
+    }
+    return h;
+}
+
+build_request build_request_of(const build_options& o) {
+    build_request r;
+    if (!o.driver_displacement.empty())
+        r.driver_displacement_m3 =
+            chamber_liters(o.driver_displacement, "--driver-displacement") / 1000;
+    if (!o.bracing.empty()) {
+        std::optional<double> percent = with_suffix(o.bracing, "%");
+        if (!percent)
+            throw refused_input("--bracing must be a share of the net volume: 5% or 5, not \"" +
+                                o.bracing + "\"");
+        r.bracing_fraction = *percent / 100;
+    }
+    if (!o.panel.empty()) {
+        std::optional<double> inches = inches_of(o.panel);
+        if (!inches)
+            throw refused_input(
+                "--panel must be a thickness: 18mm, 1.8cm or 0.75 (inches), not \"" + o.panel +
+                "\"");
+        r.panel_m = *inches * metres_per_inch;
+    }
+    if (!o.ratio.empty() && o.ratio != "golden") {
+        std::vector<std::string> f = fields_of(o.ratio, ':');
+        std::optional<double> w, h, d;
+        if (f.size() == 3) {
+            w = plain_number(f[0]);
+            h = plain_number(f[1]);
+            d = plain_number(f[2]);
+        }
+        if (!w || !h || !d)
+            throw refused_input("--ratio must be golden or W:H:D, not \"" + o.ratio + "\"");
+        r.ratio = {*w, *h, *d};
+    }
+    if (!o.port_velocity_limit.empty()) {
+        std::optional<double> v = with_suffix(o.port_velocity_limit, "m/s");
+        if (!v || !(*v > 0))
+            throw refused_input("--max-port-velocity must be a speed above zero in m/s, not \"" +
+                                o.port_velocity_limit + "\"");
+        r.port_velocity_limit_m_s = *v;
+    }
+    return r;
+}
+
+} // namespace tuneloft
