@@ -18,6 +18,14 @@ using json = nlohmann::ordered_json;
 constexpr double not_known = std::numeric_limits<double>::quiet_NaN();
 constexpr double litres_per_cubic_metre = 1000;
 
+// A box's volume in the liters the program reads and shows (28.32 to the
+// cubic foot, as the volume editor takes them), so that a volume typed in
+// liters is shown as typed; the circuit and the builder work in true cubic
+// metres.
+double program_liters(double cubic_metres) {
+    return cubic_metres / cubic_metres_per_cubic_foot * liters_per_cubic_foot;
+}
+
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 std::string formatted(const char* format, ...) {
@@ -80,7 +88,7 @@ other_box kind_of(const design_result& d) {
 }
 
 double front_liters(const design_result& d) {
-    return d.built.circuit.front_m3 * litres_per_cubic_metre;
+    return program_liters(d.built.circuit.front_m3);
 }
 
 std::string header_line(const design_result& d, const char* what) {
@@ -292,7 +300,7 @@ design_summary summary_of(const design_result& d) {
     const box_circuit& c = d.built.circuit;
     std::vector<double> f = values_of(d.extended, &extended_point::frequency_hz);
     design_summary s;
-    s.volume_l = c.box_m3 * litres_per_cubic_metre;
+    s.volume_l = program_liters(c.box_m3);
     s.front_l = front_liters(d);
     s.excursion_mm = extreme(f, values_of(d.extended, &extended_point::excursion_mm));
     s.xmax_mm = t.s.xmax * mm_per_inch;
@@ -335,8 +343,7 @@ std::vector<std::string> report_of(const design_result& d) {
     } else {
         const passive_radiator& r = c.radiator;
         lines.push_back(formatted("A closed box of %.1f liters with %d passive radiator%s",
-                                  c.box_m3 * litres_per_cubic_metre, r.count,
-                                  r.count == 1 ? "" : "s"));
+                                  program_liters(c.box_m3), r.count, r.count == 1 ? "" : "s"));
         lines.push_back(formatted(" of %.1f cm, which tune it to %.1f hz.",
                                   std::sqrt(4 * r.sd / std::acos(-1.0)) * 100, c.fb_hz));
     }
@@ -348,7 +355,7 @@ std::vector<std::string> report_of(const design_result& d) {
 std::string box_summary(const design_result& d) {
     const box& t = d.built.t;
     const box_circuit& c = d.built.circuit;
-    double liters = c.box_m3 * litres_per_cubic_metre;
+    double liters = program_liters(c.box_m3);
     std::string s;
     switch (kind_of(d)) {
     case other_box::bandpass4:

@@ -329,6 +329,140 @@ TEST_F(design_files, AKeptDesignIsComputedAgainWhenLoaded) {
     EXPECT_EQ(run_command({"design", "1", "--load", "kept.json"}).status, 2);
 }
 
+TEST_F(design_files, BandpassAndPassiveRadiatorBoxesWithTheirOwnInputs) {
+    json bandpass = design_json({"1", "--box", "bandpass4", "--rear", "40l", "--front", "25l",
+                                 "--tuning", "55", "--duct", "1x8cm"});
+    EXPECT_EQ(bandpass["box"], "bandpass4");
+    EXPECT_NEAR(bandpass["vb_l"].get<double>(), 40, 1e-9);
+    EXPECT_NEAR(bandpass["front_l"].get<double>(), 25, 1e-9);
+    EXPECT_EQ(bandpass["fb_hz"].get<double>(), 55);
+    EXPECT_EQ(bandpass["curves"], nullptr);
+    json band = bandpass["summary"]["passband"];
+    double lower = band["lower_hz"].get<double>(), upper = band["upper_hz"].get<double>();
+    double peak_hz = band["peak_spl"]["frequency_hz"].get<double>();
+    EXPECT_LT(lower, peak_hz);
+    EXPECT_GT(upper, peak_hz);
+    EXPECT_GT(band["gain_db"].get<double>(), 0);
+    // The extended SPL is 3 dB below the peak at the passband's lower edge.
+    json at_edge =
+        design_json({"1", "--box", "bandpass4", "--rear", "40l", "--front", "25l", "--tuning", "55",
+                     "--from", std::to_string(lower), "--to", std::to_string(lower + 1)});
+    EXPECT_NEAR(at_edge["extended"]["spl_db"][0].get<double>(),
+                band["peak_spl"]["value"].get<double>() - 3, 0.05);
+    EXPECT_FALSE(bandpass["extended"]["port_velocity_m_s"].is_null());
+
+    json passive = design_json({"1", "--box", "passive", "--volume", "50l", "--radiator",
+                                "1:12in:20:5:80l", "--radiator-xmax", "3"});
+    EXPECT_EQ(passive["box"], "passive");
+    double tuning = passive["summary"]["radiator_tuning_hz"].get<double>();
+    EXPECT_GT(tuning, 20); // the box's air stiffens the radiator above its own fs
+    EXPECT_EQ(passive["fb_hz"].get<double>(), tuning);
+    EXPECT_EQ(passive["extended"]["radiator_excursion_mm"].size(), 191u);
+    ASSERT_EQ(passive["warnings"].size(), 1u);
+    EXPECT_EQ(passive["warnings"][0].get<std::string>().rfind("The radiators move ", 0), 0u);
+    // The same radiator given by its mass and compliance, a heavier one tunes lower.
+    json heavier = design_json({"1", "--box", "passive", "--volume", "50l", "--radiator",
+                                "1:12in:20:5:80l", "--radiator-mass", "100g"});
+    EXPECT_LT(heavier["summary"]["radiator_tuning_hz"].get<double>(), tuning);
+    json direct = design_json(
+        {"1", "--box", "passive", "--volume", "50l", "--radiator", "2:20cm:80g:0.5mm/N:6"});
+    EXPECT_GT(direct["summary"]["radiator_tuning_hz"].get<double>(), 0);
+
+    // A kept bandpass design reads back to the same results.
+    testing::cli_outcome saved =
+        run_command({"design", "1", "--box", "bandpass4", "--rear", "40l", "--front", "25l",
+                     "--tuning", "55", "--highpass", "20:4", "--json", "--save", "bp.json"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(run_command({"design", "--load", "bp.json", "--json"}).out, saved.out);
+}
+
+TEST_F(design_files, AHighPassShapesTheExtendedQuantitiesOnly) {
+    json plain = design_json({"1"});
+    json filtered = design_json({"1", "--highpass", "30:2"});
+    EXPECT_EQ(filtered["curves"], plain["curves"]);
+    EXPECT_EQ(filtered["f3_hz"], plain["f3_hz"]);
+    // At the corner a second-order Butterworth takes 3.01 dB and halves
+    // nothing else but the drive: the excursion falls by the same factor.
+    std::size_t corner = 20; // 30 Hz
+    double drop = plain["extended"]["spl_db"][corner].get<double>() -
+                  filtered["extended"]["spl_db"][corner].get<double>();
+    EXPECT_NEAR(drop, 3.0103, 1e-3);
+    EXPECT_NEAR(filtered["extended"]["excursion_mm"][corner].get<double>() /
+                    plain["extended"]["excursion_mm"][corner].get<double>(),
+                std::pow(10, -3.0103 / 20), 1e-4);
+    EXPECT_EQ(filtered["extended"]["impedance_ohm"], plain["extended"]["impedance_ohm"]);
+}
+
+TEST_F(design_files, TheBuildersNumbersGiveBackTheVolume) {
+    json j = design_json({"1", "--box", "closed", "--volume", "50l", "--build", "--panel", "18mm",
+                          "--bracing", "0%", "--driver-displacement", "0l"});
+    json b = j["build"];
+    double inner = b["inner_mm"]["width"].get<double>() * b["inner_mm"]["height"].get<double>() *
+                   b["inner_mm"]["depth"].get<double>() / 1e9;
+    // 50 of the program's liters (28.32 to the cubic foot) in true cubic metres.
+    EXPECT_NEAR(inner, 50 / 28.32 * 0.028316846592, 1e-12);
+    EXPECT_NEAR(b["outer_mm"]["width"].get<double>() - b["inner_mm"]["width"].get<double>(), 36,
+                1e-9);
+    EXPECT_EQ(b["panels"].size(), 3u);
+    EXPECT_EQ(b["duct"], nullptr);
+    json ported = design_json({"1", "--box", "ported", "--duct", "1x2", "--build"});
+    EXPECT_FALSE(ported["build"]["duct"].is_null());
+    EXPECT_GT(ported["build"]["duct"]["pipe_resonance_hz"].get<double>(), 200);
+}
+
+TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {
+    struct refusal {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const refusal cases[] = {
+        {{"--box", "bandpass4", "--front", "25l", "--tuning", "55"},
+         "A bandpass box needs the volume of its closed rear chamber (--rear)."},
+        {{"--box", "bandpass4", "--rear", "40l", "--tuning", "55"},
+         "A bandpass box needs the volume of its ported front chamber (--front)."},
+        {{"--box", "bandpass4", "--rear", "40l", "--front", "25l"},
+         "A bandpass box needs the tuning of its front chamber (--tuning)."},
+        {{"--box", "bandpass4", "--rear", "-40l", "--front", "25l", "--tuning", "55"},
+         "The rear chamber's volume must be a number above zero."},
+        {{"--box", "bandpass4", "--rear", "40l", "--front", "0", "--tuning", "55"},
+         "The front chamber's volume must be a number above zero."},
+        {{"--box", "bandpass4", "--rear", "40l", "--front", "25l", "--tuning", "-5"},
+         "The port frequency must be a number above zero."},
+        {{"--box", "bandpass4", "--rear", "40l", "--front", "25l", "--tuning", "55", "--volume",
+          "2"},
+         "--volume is not for a bandpass box; give --rear and --front"},
+        {{"--box", "passive", "--volume", "50l"},
+         "A passive-radiator box needs its radiators (--radiator)."},
+        {{"--box", "passive", "--radiator", "1:12in:20:5:80l", "--radiator-mass", "-1000g"},
+         "The radiator's moving mass with the added mass must be above zero."},
+        {{"--box", "passive", "--radiator", "0:12in:20:5:80l"},
+         "The number of radiators must be a whole number from 1 to 16."},
+        {{"--box", "passive", "--radiator", "1:0:20:5:80l"},
+         "The radiator's diameter must be a number above zero."},
+        {{"--box", "passive", "--radiator", "1:12in:20:5:-80l"},
+         "The radiator's Vas must be a number above zero."},
+        {{"--box", "passive", "--radiator", "1:12in:20:5:80l", "--tuning", "30"},
+         "--tuning is not for a passive-radiator box; its radiators tune it"},
+        {{"--box", "closed", "--rear", "40l"},
+         "A rear or front chamber is not for a closed or ported box"},
+        {{"--highpass", "0"},
+         "The high-pass frequency must be a number above zero, at most 20000 hz."},
+        {{"--highpass", "20:5"}, "The high-pass order must be 1, 2, 3 or 4."},
+        {{"--highpass", "20:3:0.7"}, "A high-pass Q is for order 2 only."},
+        {{"--highpass", "20hz:x"},
+         "--highpass must be F, F:ORDER (1 to 4) or F:2:Q, not \"20hz:x\""},
+        {{"--build", "--ratio", "1:0:2"}, "Each part of the ratio must be a number above zero."},
+        {{"--build", "--panel", "-1"}, "The panel thickness must be a number above zero."},
+    };
+    for (const refusal& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"design", "1"});
+        testing::cli_outcome o = run_command(arguments);
+        EXPECT_EQ(o.status, 2) << c.line;
+        EXPECT_EQ(o.err, std::string("tuneloft-cli: ") + c.line + "\n");
+    }
+}
+
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
     testing::cli_outcome o = run_command({"--help"});
     EXPECT_EQ(o.status, 0);
