@@ -1,7 +1,115 @@
+// `tuneloft-cli rank`: every driver of a data file in the box asked for (or
+// its recommended one), as a new design starts, listed by cut-off, volume or
+// loudness, as a table or as JSON.
+#include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
+#include "cli/driver_source.hpp"
+#include "cli/quantities.hpp"
+#include "cli/ranking.hpp"
+#include "design_file/saved_design.hpp"
+
+#include <cmath>
+#include <memory>
 
 namespace tuneloft {
 
-void add_rank_command(CLI::App&, cli_streams&) {}
+namespace {
+
+// Keeps a mistyped --jobs from starting thousands of threads.
+constexpr unsigned most_jobs = 1024;
+
+struct rank_options {
+    std::string file = default_driver_file;
+    std::string enclosure, arrangement, max_volume, sort, jobs;
+    bool json = false;
+};
+
+refused_input refusal(const char* option, const std::string& must_be, const std::string& typed) {
+    return refused_input(std::string(option) + " must be " + must_be + ", not \"" + typed + "\"");
+}
+
+std::optional<rank_order> rank_order_named(std::string_view word) {
+    if (word == "f3")
+        return rank_order::f3;
+    if (word == "volume")
+        return rank_order::volume;
+    if (word == "spl")
+        return rank_order::spl;
+    return std::nullopt;
+}
+
+rank_request request_of(const rank_options& o) {
+    rank_request r;
+    if (!o.enclosure.empty()) {
+        r.enclosure = enclosure_named(o.enclosure);
+        if (!r.enclosure)
+            throw refusal("--box", "closed or ported", o.enclosure);
+    }
+    if (!o.arrangement.empty()) {
+        std::optional<box_type> arrangement = arrangement_named(o.arrangement);
+        if (!arrangement)
+            throw refusal("--arrangement", "single, isobaric, push-pull or side-by-side",
+                          o.arrangement);
+        r.arrangement = *arrangement;
+    }
+    if (!o.max_volume.empty()) {
+        r.max_volume = volume_value_of(o.max_volume);
+        if (!r.max_volume || !(r.max_volume->value > 0))
+            throw refusal("--max-volume",
+                          "a volume above zero: 1.5, 1.5ft3 (cubic feet) or 42l (liters)",
+                          o.max_volume);
+    }
+    if (!o.sort.empty()) {
+        std::optional<rank_order> order = rank_order_named(o.sort);
+        if (!order)
+            throw refusal("--sort", "f3, volume or spl", o.sort);
+        r.order = *order;
+    }
+    return r;
+}
+
+unsigned threads_of(const rank_options& o) {
+    if (o.jobs.empty())
+        return available_cores();
+    std::optional<double> jobs = plain_number(o.jobs);
+    if (!jobs || *jobs != std::floor(*jobs) || *jobs < 1 || *jobs > most_jobs)
+        throw refusal("--jobs", "a whole number of threads from 1 to " + std::to_string(most_jobs),
+                      o.jobs);
+    return static_cast<unsigned>(*jobs);
+}
+
+void run_rank(const rank_options& o, cli_streams& io) {
+    rank_request request = request_of(o);
+    unsigned threads = threads_of(o);
+    std::vector<driver> drivers = load_all_drivers(o.file);
+    ranking r = rank_drivers(drivers, request, threads);
+    if (r.left_out > 0)
+        io.err << "tuneloft-cli: " << left_out_text(r.left_out) << "\n";
+    io.out << (o.json ? ranking_json_text(r, drivers) : ranking_text(r, drivers));
+}
+
+} // namespace
+
+void add_rank_command(CLI::App& app, cli_streams& io) {
+    auto options = std::make_shared<rank_options>();
+    rank_options& o = *options;
+    CLI::App* command = app.add_subcommand(
+        "rank", "Every driver of the file in its box, as a new design starts, listed by cut-off, "
+                "volume or highest power-limited level");
+    command->add_option("--file", o.file, "the driver data file (speaker.dat)");
+    command->add_option("--box", o.enclosure, "closed or ported (each driver's recommended box)");
+    command->add_option("--arrangement", o.arrangement,
+                        "single, isobaric, push-pull or side-by-side (single)");
+    command->add_option("--max-volume", o.max_volume,
+                        "only boxes of at most this volume: 1.5, 1.5ft3 (cubic feet) or 42l "
+                        "(liters)");
+    command->add_option("--sort", o.sort,
+                        "f3 (lowest first; the default), volume (smallest first) or spl "
+                        "(highest first)");
+    command->add_option("--jobs", o.jobs, "threads to compute on (one per core)")->type_name("N");
+    command->add_flag("--json", o.json, "the ranking as JSON");
+    command->footer("Drivers whose parameters give no design are left out and counted on stderr.");
+    command->callback([options, &io] { run_rank(*options, io); });
+}
 
 } // namespace tuneloft

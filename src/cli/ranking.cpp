@@ -1,1 +1,423 @@
-// placeholder
+#include "cli/ranking.hpp"
+
+#include "design_file/saved_design.hpp"
+#include "engine/alignments.hpp"
+#include "engine/design_edits.hpp"
+#include "engine/response.hpp"
+#include "engine/units.hpp"
+#include "platform/console/cp437.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace tuneloft {
+
+namespace {
+
+// The curves' two limits; the lower one also stands for no level at all (a
+// NaN or minus infinity).
+constexpr std::int16_t lowest_stored = -32768;
+constexpr std::int16_t highest_stored = 32767;
+
+std::optional<double> highest_level_db(const box& t) {
+    std::int16_t highest = *std::max_element(t.maxresponse, t.maxresponse + curve_points);
+    if (highest == lowest_stored)
+        return std::nullopt;
+    return highest / 10.0;
+}
+
+// Every box of the configuration is computed from these three; a zero or
+// negative one (a hand-edited file) may still give finite numbers, but no
+// box (a negative Qts gives a ported box of almost no volume tuned to 850 Hz).
+bool has_alignment_parameters(const driver& d) {
+    return d.qts > 0 && d.fs > 0 && d.vas > 0;
+}
+
+// Whether the response could be computed at every frequency. A level
+// between the curves' two limits comes from a finite transfer magnitude, so
+// only a curve that reaches a limit needs the model asked again; asking it
+// for every driver took 40% of a ranking's time.
+bool response_computed(const box& t) {
+    auto [lowest, highest] = std::minmax_element(t.response, t.response + curve_points);
+    return (*lowest > lowest_stored && *highest < highest_stored) || response_is_finite(t);
+}
+
+// The configuration and the response store a result that would not be
+// finite as 0, so a volume or cut-off that is not above zero is no design.
+bool is_design(const box& t) {
+    bool tuned = t.enclosure != enclosure_type::ported || t.fb > 0;
+    return t.vb > 0 && t.f3 > 0 && tuned && std::isfinite(t.vb) && std::isfinite(t.f3);
+}
+
+double volume_in_unit_of(const ranked_design& d, const volume_value& limit) {
+    return limit.in_liters ? d.vb_ft3 * liters_per_cubic_foot : d.vb_ft3;
+}
+
+bool within(const ranked_design& d, const std::optional<volume_value>& limit) {
+    return !limit || volume_in_unit_of(d, *limit) <= limit->value;
+}
+
+// Sorting keys with those first that come first; a design without a level
+// goes after all that have one.
+double sort_key(const ranked_design& d, rank_order order) {
+    switch (order) {
+    case rank_order::f3:
+        return d.f3_hz;
+    case rank_order::volume:
+        return d.vb_ft3;
+    case rank_order::spl:
+        break;
+    }
+    return d.max_spl_db ? -*d.max_spl_db : HUGE_VAL;
+}
+
+// Threads take the drivers in chunks, the next one free, so a thread held up
+// by other work on its core leaves the rest to the others.
+constexpr std::size_t chunk_size = 32;
+
+void design_chunks(const std::vector<driver>& drivers, const rank_request& request,
+                   std::atomic<std::size_t>& next_chunk,
+                   std::vector<std::optional<ranked_design>>& designs) {
+    while (true) {
+        std::size_t begin = next_chunk.fetch_add(1) * chunk_size;
+        if (begin >= drivers.size())
+            return;
+        std::size_t end = std::min(begin + chunk_size, drivers.size());
+        for (std::size_t i = begin; i < end; ++i)
+            designs[i] = design_for_ranking(drivers[i], i + 1, request);
+    }
+}
+
+// Joins every thread started, also when an exception leaves the scope.
+struct joined_threads {
+    std::vector<std::thread> threads;
+    ~joined_threads() {
+        for (std::thread& t : threads)
+            t.join();
+    }
+};
+
+// Text output ----------------------------------------------------------------
+
+void append_padded(std::string& out, std::string_view text, std::size_t width) {
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+    out += text;
+}
+
+// A number with `decimals` decimals, right-aligned in `width` after two
+// blanks.
+void append_number(std::string& out, double value, int decimals, std::size_t width) {
+    char digits[64];
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    std::string_view text = error == std::errc() ? std::string_view(digits, end - digits) : "?";
+    out += "  ";
+    append_padded(out, text, width);
+}
+
+void append_dash(std::string& out, std::size_t width) {
+    out += "  ";
+    append_padded(out, "-", width);
+}
+
+// A text field of a record in UTF-8, without a string of its own: a table
+// or a JSON of 100,000 rows is made in one.
+void append_record_text(std::string& out, const char* field, std::size_t size) {
+    for (std::size_t i = 0; i < size && field[i] != '\0'; ++i) {
+        auto byte = static_cast<std::uint8_t>(field[i]);
+        if (byte < 128)
+            out += field[i];
+        else
+            append_utf8(out, cp437_to_unicode(byte));
+    }
+}
+
+// A text field left-aligned: a byte of the record is one character on the
+// screen, whatever its length in UTF-8.
+void append_field(std::string& out, const char* field, std::size_t size, std::size_t width) {
+    std::size_t length = strnlen(field, size);
+    append_record_text(out, field, size);
+    out.append(width > length ? width - length : 0, ' ');
+}
+
+std::size_t digits_of(std::size_t number) {
+    std::size_t digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
+}
+
+struct column_widths {
+    std::size_t number, brand, model;
+};
+
+constexpr const char* number_heading = "No";
+constexpr const char* brand_heading = "Brand";
+constexpr const char* model_heading = "Model";
+// The headings of the right-aligned columns, each as wide as its column.
+constexpr const char* volume_ft3_heading = "Volume ft3";
+constexpr const char* volume_l_heading = "Volume l";
+constexpr const char* tuning_heading = "Tuning Hz";
+constexpr const char* f3_heading = "f3 Hz";
+constexpr const char* slope_heading = "Slope dB/oct";
+constexpr const char* spl_heading = "Max SPL dB";
+
+column_widths widths_of(const ranking& r, const std::vector<driver>& drivers) {
+    column_widths w{std::strlen(number_heading), std::strlen(brand_heading),
+                    std::strlen(model_heading)};
+    for (const ranked_design& d : r.rows) {
+        const driver& s = drivers[d.number - 1];
+        w.number = std::max(w.number, digits_of(d.number));
+        w.brand = std::max(w.brand, strnlen(s.brand, sizeof s.brand));
+        w.model = std::max(w.model, strnlen(s.model, sizeof s.model));
+    }
+    return w;
+}
+
+void append_heading(std::string& out, const column_widths& w) {
+    append_padded(out, number_heading, w.number);
+    out += "  ";
+    out += brand_heading;
+    out.append(w.brand - std::strlen(brand_heading), ' ');
+    out += "  ";
+    out += model_heading;
+    out.append(w.model - std::strlen(model_heading), ' ');
+    for (const char* heading : {volume_ft3_heading, volume_l_heading, tuning_heading, f3_heading,
+                                slope_heading, spl_heading}) {
+        out += "  ";
+        out += heading;
+    }
+    out += "\n";
+}
+
+void append_row(std::string& out, const ranked_design& d, const driver& s, const column_widths& w) {
+    char number[24];
+    auto end = std::to_chars(number, number + sizeof number, d.number).ptr;
+    append_padded(out, std::string_view(number, end - number), w.number);
+    out += "  ";
+    append_field(out, s.brand, sizeof s.brand, w.brand);
+    out += "  ";
+    append_field(out, s.model, sizeof s.model, w.model);
+    append_number(out, d.vb_ft3, 2, std::strlen(volume_ft3_heading));
+    append_number(out, d.vb_ft3 * liters_per_cubic_foot, 1, std::strlen(volume_l_heading));
+    if (d.enclosure == enclosure_type::ported)
+        append_number(out, d.fb_hz, 1, std::strlen(tuning_heading));
+    else
+        append_dash(out, std::strlen(tuning_heading));
+    append_number(out, d.f3_hz, 1, std::strlen(f3_heading));
+    append_number(out, d.slope_db_per_octave, 0, std::strlen(slope_heading));
+    if (d.max_spl_db)
+        append_number(out, *d.max_spl_db, 1, std::strlen(spl_heading));
+    else
+        append_dash(out, std::strlen(spl_heading));
+    out += "\n";
+}
+
+// JSON output ------------------------------------------------------------------
+// Written directly rather than through a JSON tree: the tree of 100,000
+// rows took eight times as long as computing them on four cores.
+
+void append_json_count(std::string& out, std::size_t n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// The shortest text that reads back as the same double, with ".0" on a
+// whole number as nlohmann::json writes it for the design command.
+void append_json_number(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char digits[64];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+    if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end)
+        out += ".0";
+}
+
+void append_json_text(std::string& out, const char* field, std::size_t size) {
+    out += '"';
+    for (std::size_t i = 0; i < size && field[i] != '\0'; ++i) {
+        auto byte = static_cast<std::uint8_t>(field[i]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += field[i];
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else if (byte < 128) {
+            out += field[i];
+        } else {
+            append_utf8(out, cp437_to_unicode(byte));
+        }
+    }
+    out += '"';
+}
+
+void append_json_key(std::string& out, const char* key, bool first = false) {
+    out += first ? "      \"" : ",\n      \"";
+    out += key;
+    out += "\": ";
+}
+
+void append_json_row(std::string& out, const ranked_design& d, const driver& s) {
+    out += "    {\n";
+    append_json_key(out, "number", true);
+    append_json_count(out, d.number);
+    append_json_key(out, "brand");
+    append_json_text(out, s.brand, sizeof s.brand);
+    append_json_key(out, "model");
+    append_json_text(out, s.model, sizeof s.model);
+    append_json_key(out, "box");
+    out += '"';
+    out += enclosure_word(d.enclosure);
+    out += '"';
+    append_json_key(out, "vb_ft3");
+    append_json_number(out, d.vb_ft3);
+    append_json_key(out, "vb_l");
+    append_json_number(out, d.vb_ft3 * liters_per_cubic_foot);
+    append_json_key(out, "fb_hz");
+    if (d.enclosure == enclosure_type::ported)
+        append_json_number(out, d.fb_hz);
+    else
+        out += "null";
+    append_json_key(out, "f3_hz");
+    append_json_number(out, d.f3_hz);
+    append_json_key(out, "slope_db_per_octave");
+    append_json_number(out, d.slope_db_per_octave);
+    append_json_key(out, "max_spl_db");
+    if (d.max_spl_db)
+        append_json_number(out, *d.max_spl_db);
+    else
+        out += "null";
+    out += "\n    }";
+}
+
+} // namespace
+
+std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t number,
+                                                const rank_request& request) {
+    if (!has_alignment_parameters(d))
+        return std::nullopt;
+    box t{};
+    t.s = d;
+    configure(t, request.arrangement, wiring_type::parallel,
+              request.enclosure.value_or(recommended_enclosure(d)));
+    t.amp_rms = starting_amp_rms(t);
+    compute_response(t);
+    if (!response_computed(t) || !is_design(t))
+        return std::nullopt;
+    ranked_design r;
+    r.number = number;
+    r.enclosure = t.enclosure;
+    r.vb_ft3 = t.vb;
+    r.fb_hz = t.enclosure == enclosure_type::ported ? t.fb : 0;
+    r.f3_hz = t.f3;
+    r.slope_db_per_octave = t.slope;
+    r.max_spl_db = highest_level_db(t);
+    return r;
+}
+
+std::vector<std::optional<ranked_design>> designs_for_ranking(const std::vector<driver>& drivers,
+                                                              const rank_request& request,
+                                                              unsigned threads) {
+    std::vector<std::optional<ranked_design>> designs(drivers.size());
+    std::atomic<std::size_t> next_chunk{0};
+    std::size_t chunks = (drivers.size() + chunk_size - 1) / chunk_size;
+    std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), chunks);
+    helpers = helpers > 0 ? helpers - 1 : 0;
+    {
+        joined_threads started;
+        started.threads.reserve(helpers);
+        try {
+            for (std::size_t i = 0; i < helpers; ++i)
+                started.threads.emplace_back(
+                    [&] { design_chunks(drivers, request, next_chunk, designs); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those started, and this one, take
+            // every chunk all the same.
+        }
+        design_chunks(drivers, request, next_chunk, designs);
+    }
+    return designs;
+}
+
+ranking ranking_of(const std::vector<std::optional<ranked_design>>& designs,
+                   const rank_request& request) {
+    ranking r;
+    r.rows.reserve(designs.size());
+    for (const std::optional<ranked_design>& d : designs) {
+        if (!d)
+            ++r.left_out;
+        else if (within(*d, request.max_volume))
+            r.rows.push_back(*d);
+    }
+    std::stable_sort(r.rows.begin(), r.rows.end(),
+                     [order = request.order](const ranked_design& a, const ranked_design& b) {
+                         return sort_key(a, order) < sort_key(b, order);
+                     });
+    return r;
+}
+
+ranking rank_drivers(const std::vector<driver>& drivers, const rank_request& request,
+                     unsigned threads) {
+    return ranking_of(designs_for_ranking(drivers, request, threads), request);
+}
+
+unsigned available_cores() {
+#ifdef __linux__
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+std::string ranking_text(const ranking& r, const std::vector<driver>& drivers) {
+    column_widths w = widths_of(r, drivers);
+    std::string out;
+    // A row is some 100 bytes with its longest names.
+    out.reserve((r.rows.size() + 1) * (w.number + w.brand + w.model + 80));
+    append_heading(out, w);
+    for (const ranked_design& d : r.rows)
+        append_row(out, d, drivers[d.number - 1], w);
+    return out;
+}
+
+std::string ranking_json_text(const ranking& r, const std::vector<driver>& drivers) {
+    std::string out;
+    // A row is some 330 bytes with its longest names.
+    out.reserve(64 + r.rows.size() * 340);
+    out += "{\n  \"drivers\": [";
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        append_json_row(out, r.rows[i], drivers[r.rows[i].number - 1]);
+    }
+    out += r.rows.empty() ? "],\n  \"left_out\": " : "\n  ],\n  \"left_out\": ";
+    append_json_count(out, r.left_out);
+    out += "\n}\n";
+    return out;
+}
+
+std::string left_out_text(std::size_t left_out) {
+    if (left_out == 1)
+        return "1 driver left out: its parameters give no design";
+    return std::to_string(left_out) + " drivers left out: their parameters give no design";
+}
+
+} // namespace tuneloft

@@ -1,1 +1,77 @@
+// The ranking of every driver of a data file: each put in a box as a new
+// design in the workbench starts (the configuration's alignment, its
+// starting amplifier power, the response), then ordered by cut-off, volume
+// or loudness. The engine keeps no state, so the designs are computed on
+// several threads at once, each thread filling only the entries it took.
 #pragma once
+
+#include "cli/quantities.hpp"
+#include "engine/records.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tuneloft {
+
+enum class rank_order { f3, volume, spl };
+
+struct rank_request {
+    std::optional<enclosure_type> enclosure; // none: each driver's recommended box
+    box_type arrangement = box_type::single;
+    std::optional<volume_value> max_volume; // none: every volume
+    rank_order order = rank_order::f3;
+};
+
+// One driver's design as the ranking shows it.
+struct ranked_design {
+    std::size_t number = 0; // the driver's number in the file, from 1
+    enclosure_type enclosure = enclosure_type::closed;
+    double vb_ft3 = 0;
+    double fb_hz = 0; // ported only
+    double f3_hz = 0;
+    double slope_db_per_octave = 0;
+    // The highest power-limited level; none when the driver's power,
+    // excursion or size gives it no level at all.
+    std::optional<double> max_spl_db;
+};
+
+// The design of driver `number` (from 1), or nothing when its parameters
+// give none that can be computed (a zero or negative value of a hand-edited
+// file).
+std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t number,
+                                                const rank_request& request);
+
+// Every driver's design, in file order, computed on at most `threads`
+// threads (1 computes them on the caller's).
+std::vector<std::optional<ranked_design>> designs_for_ranking(const std::vector<driver>& drivers,
+                                                              const rank_request& request,
+                                                              unsigned threads);
+
+struct ranking {
+    std::vector<ranked_design> rows; // kept by the volume limit, in the order asked
+    std::size_t left_out = 0;        // drivers that give no design
+};
+
+// The designs kept by the request's volume limit, in its order; equal keys
+// keep file order.
+ranking ranking_of(const std::vector<std::optional<ranked_design>>& designs,
+                   const rank_request& request);
+ranking rank_drivers(const std::vector<driver>& drivers, const rank_request& request,
+                     unsigned threads);
+
+// The threads to use when none are asked for: the cores this process may
+// run on.
+unsigned available_cores();
+
+// The table, one row per design with a heading line; `drivers` are those
+// the ranking was made of, for the names.
+std::string ranking_text(const ranking& r, const std::vector<driver>& drivers);
+// {"drivers": [{number, brand, model, box, vb_ft3, vb_l, fb_hz, f3_hz,
+// slope_db_per_octave, max_spl_db}, ...], "left_out": N}, indented.
+std::string ranking_json_text(const ranking& r, const std::vector<driver>& drivers);
+// The line that tells how many drivers were left out.
+std::string left_out_text(std::size_t left_out);
+
+} // namespace tuneloft
