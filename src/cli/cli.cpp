@@ -28,6 +28,7 @@ int run_cli(int argc, const char* const* argv, cli_streams& io) {
     add_design_command(app, io);
     add_plot_command(app, io);
     add_rank_command(app, io);
+    add_solve_command(app, io);
     add_import_command(app, io);
     add_export_command(app, io);
     try {

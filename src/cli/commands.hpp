@@ -19,6 +19,7 @@ void add_drivers_command(CLI::App& app, cli_streams& io);
 void add_design_command(CLI::App& app, cli_streams& io);
 void add_plot_command(CLI::App& app, cli_streams& io);
 void add_rank_command(CLI::App& app, cli_streams& io);
+void add_solve_command(CLI::App& app, cli_streams& io);
 void add_import_command(CLI::App& app, cli_streams& io);
 void add_export_command(CLI::App& app, cli_streams& io);
 

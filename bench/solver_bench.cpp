@@ -1,0 +1,58 @@
+// The solver: one whole solve for a 10-inch woofer (fs 28.4 Hz, Qts 0.325,
+// Vas 75 l, Xmax 6.45 mm, 105 W) in at most 100 l, as a ported box with its
+// ducts found (the case tuneloft-cli's solve meets most) and as a
+// fourth-order bandpass box, the slowest search (three coordinates).
+#include "engine/box_solver.hpp"
+#include "engine/extended_response.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace tuneloft;
+
+solver_request woofer_request(circuit_box kind) {
+    box t{};
+    t.s.qes = 0.35;
+    t.s.qms = 4.49;
+    t.s.qts = 0.325;
+    t.s.vas = 2.65;
+    t.s.fs = 28.4;
+    t.s.xmax = 0.254;
+    t.s.re = 5.81;
+    t.s.size = 8.1;
+    t.vas = t.s.vas;
+    solver_request r;
+    r.circuit.kind = kind;
+    r.circuit.driver = lumped_driver_of(t);
+    r.circuit.voltage = std::sqrt(105 * t.s.re);
+    r.circuit.qloss = 7;
+    r.limits.max_volume_m3 = 0.1;
+    r.limits.xmax_mm = t.s.xmax * 25.4;
+    r.limits.max_duct_length_m = 0.5;
+    return r;
+}
+
+void solve(benchmark::State& state, circuit_box kind) {
+    solver_request r = woofer_request(kind);
+    for (auto _ : state) {
+        solver_result result = solve_box(r);
+        benchmark::DoNotOptimize(result.winner);
+        if (!result.winner)
+            state.SkipWithError("no box found");
+    }
+}
+
+void solve_ported_box(benchmark::State& state) {
+    solve(state, circuit_box::ported);
+}
+BENCHMARK(solve_ported_box)->Unit(benchmark::kMillisecond);
+
+void solve_bandpass_box(benchmark::State& state) {
+    solve(state, circuit_box::bandpass4);
+}
+BENCHMARK(solve_bandpass_box)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,312 @@
+// `tuneloft-cli solve`: the box that gives a driver the deepest bass within
+// a builder's limits, printed as `design` prints a design, with the smaller
+// boxes that give up some bass as a short table.
+#include "cli/box_options.hpp"
+#include "cli/cli_errors.hpp"
+#include "cli/commands.hpp"
+#include "cli/design_inputs.hpp"
+#include "cli/design_output.hpp"
+#include "cli/driver_source.hpp"
+#include "cli/quantities.hpp"
+#include "engine/box_solver.hpp"
+#include "engine/edit_texts.hpp"
+#include "engine/units.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+
+namespace tuneloft {
+
+namespace {
+
+struct solve_options {
+    std::string driver_name;
+    std::string file = default_driver_file;
+    std::string arrangement, wiring, enclosure = "ported";
+    std::string max_volume, power, max_port_velocity, max_duct_length, duct_diameter, ducts;
+    std::string highpass, radiator, radiator_mass, radiator_xmax;
+    std::string save;
+    bool json = false;
+};
+
+double program_liters(double cubic_metres) {
+    return cubic_metres / cubic_metres_per_cubic_foot * liters_per_cubic_foot;
+}
+
+std::string refusal_text(solver_refusal r) {
+    switch (r) {
+    case solver_refusal::none:
+        return "";
+    case solver_refusal::max_volume_not_positive:
+        return "--max-volume must be a volume above zero.";
+    case solver_refusal::power_not_positive:
+        return "The amplifier power must be above zero.";
+    case solver_refusal::xmax_not_positive:
+        return "The driver's Xmax is not known (0): the solver needs it.";
+    case solver_refusal::driver_incomplete:
+        return "The driver's parameters give no design.";
+    case solver_refusal::radiator_incomplete:
+        return "A passive-radiator box needs its radiators (--radiator).";
+    case solver_refusal::max_port_velocity_not_positive:
+        return "--max-port-velocity must be a speed above zero.";
+    case solver_refusal::max_duct_length_not_positive:
+        return "--max-duct-length must be a length above zero.";
+    case solver_refusal::duct_count_below_one:
+        return plain_text(duct_count_refusal_text);
+    case solver_refusal::duct_diameter_negative:
+        return "The duct size must be a number above zero.";
+    case solver_refusal::highpass_invalid:
+        return "The high-pass is not one the solver can take.";
+    case solver_refusal::frequencies_invalid:
+        return "The solver's frequencies are not usable.";
+    }
+    return "";
+}
+
+const char* no_box_text(no_box_reason r) {
+    switch (r) {
+    case no_box_reason::duct_too_long:
+        return "no box meets the limits: every box needs a longer duct than --max-duct-length";
+    case no_box_reason::duct_below_zero:
+        return "no box meets the limits: every box's duct would come out shorter than zero "
+               "(ask for narrower or fewer ducts)";
+    default:
+        return "no box meets the limits: none gives a level at 100 Hz";
+    }
+}
+
+// The base design: the driver, its arrangement and wiring, the power and the
+// other box's own inputs, closed so that nothing of a box is chosen yet.
+saved_design base_recipe(const solve_options& o) {
+    saved_design d;
+    std::vector<driver> drivers = load_all_drivers(o.file);
+    d.s = drivers[find_driver(drivers, o.driver_name)];
+    if (!o.arrangement.empty()) {
+        std::optional<box_type> a = arrangement_named(o.arrangement);
+        if (!a)
+            throw refused_input("--arrangement must be single, isobaric, push-pull or "
+                                "side-by-side, not \"" +
+                                o.arrangement + "\"");
+        d.arrangement = *a;
+    }
+    if (!o.wiring.empty()) {
+        std::optional<wiring_type> w = wiring_named(o.wiring);
+        if (!w)
+            throw refused_input("--wiring must be parallel or series, not \"" + o.wiring + "\"");
+        d.wiring = *w;
+    }
+    set_box(d, o.enclosure);
+    if (!o.power.empty()) {
+        std::optional<double> w = watts_of(o.power);
+        if (!w)
+            throw refused_input(plain_text(power_not_a_number_text));
+        d.edits.power_w = *w;
+    }
+    if (!o.highpass.empty())
+        d.highpass = highpass_values_of(o.highpass);
+    if (!o.radiator.empty())
+        d.radiator = radiator_values_of(o.radiator);
+    if (!o.radiator_mass.empty())
+        d.radiator_added_mass_g = grams_of(o.radiator_mass, "--radiator-mass");
+    if (!o.radiator_xmax.empty())
+        d.radiator_xmax_mm = millimetres_of(o.radiator_xmax, "--radiator-xmax");
+    return d;
+}
+
+// The circuit the solver starts from: the design's driver, drive and
+// filter; its volumes, tuning and ports are the solver's.
+box_circuit template_circuit(const saved_design& base, enclosure_type enclosure) {
+    saved_design probe = base;
+    probe.enclosure = enclosure_type::closed;
+    probe.other = base.other == other_box::passive ? other_box::passive : other_box::none;
+    box_circuit c = build_design(probe).circuit;
+    c.kind = base.other == other_box::bandpass4    ? circuit_box::bandpass4
+             : base.other == other_box::passive    ? circuit_box::passive
+             : enclosure == enclosure_type::ported ? circuit_box::ported
+                                                   : circuit_box::closed;
+    if (c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4)
+        c.qloss = 7;
+    return c;
+}
+
+// The winner as a design: the editors given its volumes, tuning and ducts.
+saved_design recipe_of(const saved_design& base, const solved_box& b) {
+    saved_design d = base;
+    double duct_area_in2 = b.duct_count * std::numbers::pi / 4 * b.duct_diameter_m *
+                           b.duct_diameter_m / (metres_per_inch * metres_per_inch);
+    switch (b.circuit.kind) {
+    case circuit_box::closed:
+    case circuit_box::passive:
+        d.edits.volume_l = program_liters(b.circuit.box_m3);
+        break;
+    case circuit_box::ported:
+        d.edits.volume_l = program_liters(b.circuit.box_m3);
+        d.edits.tuning_hz = b.tuning_hz;
+        break;
+    case circuit_box::bandpass4:
+        d.rear_l = program_liters(b.circuit.box_m3);
+        d.front_l = program_liters(b.circuit.front_m3);
+        d.edits.tuning_hz = b.tuning_hz;
+        break;
+    }
+    if (b.duct_count > 0) {
+        d.edits.duct_area_in2 = duct_area_in2;
+        d.edits.duct_count = b.duct_count;
+    }
+    return d;
+}
+
+std::string runner_line(const solved_box& b) {
+    char tuning[32] = "-", duct[64] = "-", speed[32] = "-", line[200];
+    if (b.tuning_hz > 0)
+        std::snprintf(tuning, sizeof tuning, "%.1f Hz", b.tuning_hz);
+    if (b.duct_count > 0)
+        std::snprintf(duct, sizeof duct, "%d x %.0f mm, %.0f mm", b.duct_count,
+                      b.duct_diameter_m * 1000, b.duct_length_m * 1000);
+    if (std::isfinite(b.peak_port_velocity_m_s))
+        std::snprintf(speed, sizeof speed, "%.1f m/s", b.peak_port_velocity_m_s);
+    std::snprintf(line, sizeof line, "  %6.1f l  %9s  %-22s  %6.1f Hz  %6.2f mm  %s\n",
+                  program_liters(b.volume_m3), tuning, duct, b.figure_hz, b.peak_excursion_mm,
+                  speed);
+    return line;
+}
+
+nlohmann::ordered_json box_json(const solved_box& b) {
+    return {{"volume_l", program_liters(b.volume_m3)},
+            {"tuning_hz", b.tuning_hz > 0 ? nlohmann::ordered_json(b.tuning_hz) : nullptr},
+            {"duct_count", b.duct_count},
+            {"duct_diameter_mm",
+             b.duct_count > 0 ? nlohmann::ordered_json(b.duct_diameter_m * 1000) : nullptr},
+            {"duct_length_mm",
+             b.duct_count > 0 ? nlohmann::ordered_json(b.duct_length_m * 1000) : nullptr},
+            {"deepest_hz", b.figure_hz},
+            {"spl_at_100_hz_db", b.reference_spl_db},
+            {"peak_excursion_mm", b.peak_excursion_mm},
+            {"peak_port_velocity_m_s", b.peak_port_velocity_m_s}};
+}
+
+void run_solve(const solve_options& o, cli_streams& io) {
+    saved_design base = base_recipe(o);
+    solver_request request;
+    request.circuit = template_circuit(base, base.enclosure);
+    request.limits.xmax_mm = base.s.xmax * mm_per_inch;
+    if (!o.max_volume.empty()) {
+        request.limits.max_volume_m3 = chamber_liters(o.max_volume, "--max-volume") /
+                                       liters_per_cubic_foot * cubic_metres_per_cubic_foot;
+    } else {
+        // Without a limit, up to three times the arrangement's Vas.
+        request.limits.max_volume_m3 = 3 * request.circuit.driver.cms * air_density *
+                                       speed_of_sound * speed_of_sound * request.circuit.driver.sd *
+                                       request.circuit.driver.sd;
+    }
+    if (!o.max_port_velocity.empty()) {
+        std::optional<double> v = plain_number(o.max_port_velocity);
+        if (!v)
+            throw refused_input("--max-port-velocity must be a speed in m/s, not \"" +
+                                o.max_port_velocity + "\"");
+        request.limits.max_port_velocity_m_s = *v;
+    }
+    if (!o.max_duct_length.empty()) {
+        std::optional<double> inches = inches_of(o.max_duct_length);
+        if (!inches)
+            throw refused_input("--max-duct-length must be a length (30cm, 300mm, 12in), not \"" +
+                                o.max_duct_length + "\"");
+        request.limits.max_duct_length_m = *inches * metres_per_inch;
+    }
+    if (!o.ducts.empty()) {
+        std::optional<double> n = plain_number(o.ducts);
+        if (!n || *n != std::floor(*n) || *n < 1 || *n > 100)
+            throw refused_input(plain_text(duct_count_refusal_text));
+        request.duct.count = static_cast<int>(*n);
+    }
+    if (!o.duct_diameter.empty()) {
+        std::optional<double> inches = inches_of(o.duct_diameter);
+        if (!inches || !(*inches > 0))
+            throw refused_input(
+                plain_text(duct_dimension_refusal_text(edit_refusal::not_positive)));
+        request.duct.diameter_m = *inches * metres_per_inch;
+    }
+    solver_result result = solve_box(request);
+    if (result.refusal != solver_refusal::none)
+        throw refused_input(refusal_text(result.refusal));
+    if (!result.winner)
+        throw refused_input(no_box_text(result.no_box));
+    saved_design winner = recipe_of(base, *result.winner);
+    design_result design = design_result_of(winner, grid_of(grid_request{}));
+    for (const std::string& warning : design.built.warnings)
+        io.err << "tuneloft-cli: " << warning << "\n";
+    if (!o.save.empty())
+        write_output_file(o.save, saved_design_text(winner));
+    if (o.json) {
+        nlohmann::ordered_json j;
+        j["winner"] = box_json(*result.winner);
+        j["design"] = design_json(design);
+        nlohmann::ordered_json runners = nlohmann::ordered_json::array();
+        for (const solved_box& b : result.runners_up)
+            runners.push_back(box_json(b));
+        j["runners_up"] = runners;
+        j["boxes_tried"] = result.boxes_tried;
+        io.out << j.dump(2) << "\n";
+        return;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "The deepest bass within the limits: within 3 dB of 100 Hz down to %.1f Hz "
+                  "(%d boxes tried).\n\n",
+                  result.winner->figure_hz, result.boxes_tried);
+    io.out << line << design_text(design);
+    if (!result.runners_up.empty()) {
+        char header[160];
+        std::snprintf(header, sizeof header, "  %8s  %9s  %-22s  %9s  %9s  %s\n", "volume",
+                      "tuning", "duct", "deepest", "excursion", "air speed");
+        io.out << "\nSmaller boxes that give up some bass:\n" << header;
+        for (const solved_box& b : result.runners_up)
+            io.out << runner_line(b);
+    }
+}
+
+} // namespace
+
+void add_solve_command(CLI::App& app, cli_streams& io) {
+    auto options = std::make_shared<solve_options>();
+    solve_options& o = *options;
+    CLI::App* command = app.add_subcommand(
+        "solve", "The box that gives a driver the deepest bass within a builder's limits: the "
+                 "lowest frequency where the SPL at the amplifier's power, with the cone within "
+                 "Xmax and the duct's air within its speed limit, stays within 3 dB of the SPL at "
+                 "100 Hz");
+    command
+        ->add_option("DRIVER", o.driver_name,
+                     "the driver's number in the file (from 1) or part of \"brand model\"")
+        ->required();
+    command->add_option("--file", o.file, "the driver data file (speaker.dat)");
+    command->add_option("--box", o.enclosure, "closed, ported (the default), bandpass4 or passive");
+    command->add_option("--arrangement", o.arrangement,
+                        "single, isobaric, push-pull or side-by-side (single)");
+    command->add_option("--wiring", o.wiring, "two drivers in parallel or series (parallel)");
+    command->add_option("--max-volume", o.max_volume,
+                        "the largest box, all chambers together (42l, 1.5ft3; three times the "
+                        "arrangement's Vas)");
+    command->add_option("--power", o.power,
+                        "the amplifier's total power, watts (the driver's rating)");
+    command->add_option("--max-port-velocity", o.max_port_velocity,
+                        "the duct's air speed limit, m/s (17)");
+    command->add_option("--max-duct-length", o.max_duct_length,
+                        "the longest duct that fits (30cm, 12in; no limit)");
+    command->add_option("--duct-diameter", o.duct_diameter,
+                        "each duct's diameter (7.5cm, 3in); without it the solver sizes the ducts");
+    command->add_option("--ducts", o.ducts, "how many ducts (1)");
+    command->add_option("--highpass", o.highpass,
+                        "a high-pass in front of the amplifier: F, F:ORDER or F:2:Q");
+    command->add_option("--radiator", o.radiator, "passive: the radiators, as for design");
+    command->add_option("--radiator-mass", o.radiator_mass,
+                        "passive: mass added to each radiator, grams");
+    command->add_option("--radiator-xmax", o.radiator_xmax, "passive: the radiators' Xmax, mm");
+    command->add_option("--save", o.save, "keep the winner as a JSON design file");
+    command->add_flag("--json", o.json, "the winner, its design and the runners-up as JSON");
+    command->callback([options, &io] { run_solve(*options, io); });
+}
+
+} // namespace tuneloft
