@@ -103,36 +103,43 @@ circuit_point solve_circuit(const box_circuit& c, double frequency_hz) {
     complex s(0, omega);
     complex voltage = c.voltage * highpass_response(c.highpass, frequency_hz);
 
-    // Acoustic impedances behind and in front of the cone.
-    complex behind, in_front = 0.0;
+    // The chamber the cone drives with an acoustic admittance that may be
+    // zero (a lossless port at its tuning, where the cone stands still): the
+    // box behind it, or a bandpass box's front chamber. The sums below are
+    // multiplied out by that admittance so that they stay finite there.
+    complex chamber_admittance;
+    complex other_side = 0.0; // a bandpass box's rear chamber, an impedance
     vented_chamber chamber;
     switch (c.kind) {
     case circuit_box::closed:
-        behind = 1.0 / (s * air_compliance(c.box_m3));
+        chamber_admittance = s * air_compliance(c.box_m3);
         break;
     case circuit_box::ported:
         chamber = vented(c.box_m3, c.fb_hz, c.qloss, s);
-        behind = 1.0 / chamber.admittance;
+        chamber_admittance = chamber.admittance;
         break;
-    case circuit_box::passive: {
-        complex y = s * air_compliance(c.box_m3) + radiators_admittance(c.radiator, s);
+    case circuit_box::passive:
+        chamber_admittance = s * air_compliance(c.box_m3) + radiators_admittance(c.radiator, s);
         if (c.qloss > 0 && c.fb_hz > 0)
-            y += 2 * pi * c.fb_hz * air_compliance(c.box_m3) / c.qloss;
-        behind = 1.0 / y;
+            chamber_admittance += 2 * pi * c.fb_hz * air_compliance(c.box_m3) / c.qloss;
         break;
-    }
     case circuit_box::bandpass4:
-        behind = 1.0 / (s * air_compliance(c.box_m3));
         chamber = vented(c.front_m3, c.fb_hz, c.qloss, s);
-        in_front = 1.0 / chamber.admittance;
+        chamber_admittance = chamber.admittance;
+        other_side = 1.0 / (s * air_compliance(c.box_m3));
         break;
     }
-    complex mechanical = d.rms + s * d.mms + 1.0 / (s * d.cms) + d.sd * d.sd * (behind + in_front);
-    complex electrical_damping = d.bl * d.bl / d.re;
+    const complex& y = chamber_admittance;
+    double sd2 = d.sd * d.sd;
+    complex cone = d.rms + s * d.mms + 1.0 / (s * d.cms) + sd2 * other_side;
+    complex force = d.bl * voltage / d.re;
+    // The chamber's pressure per unit of the cone's flow into it is 1/y; its
+    // pressure itself is the cone's flow over y.
+    complex chamber_pressure = d.sd * force / (y * (cone + d.bl * d.bl / d.re) + sd2);
     circuit_point p;
     p.frequency_hz = frequency_hz;
-    p.cone_velocity = (d.bl * voltage / d.re) / (mechanical + electrical_damping);
-    complex cone_flow = d.sd * p.cone_velocity;
+    complex cone_flow = chamber_pressure * y;
+    p.cone_velocity = cone_flow / d.sd;
 
     complex radiated = cone_flow;
     switch (c.kind) {
@@ -140,22 +147,25 @@ circuit_point solve_circuit(const box_circuit& c, double frequency_hz) {
         break;
     case circuit_box::ported:
     case circuit_box::passive:
-        // The box's pressure drives the port (or the radiators) and the leak,
-        // both out into the room: what radiates is the cone's flow less what
-        // the air in the box takes up.
-        p.vent_flow = -cone_flow * behind *
-                      (c.kind == circuit_box::ported ? 1.0 / (s * chamber.port_mass)
-                                                     : radiators_admittance(c.radiator, s));
-        radiated = cone_flow * s * air_compliance(c.box_m3) * behind;
+        // The box's pressure (the cone draws air out of it as it moves out)
+        // drives the port or the radiators and the leak, all out into the
+        // room: what radiates is the cone's flow less what the box's air
+        // takes up.
+        p.vent_flow = -chamber_pressure * (c.kind == circuit_box::ported
+                                               ? 1.0 / (s * chamber.port_mass)
+                                               : radiators_admittance(c.radiator, s));
+        radiated = s * air_compliance(c.box_m3) * chamber_pressure;
         break;
     case circuit_box::bandpass4:
         // Only the front chamber radiates, through its port and its leak.
-        p.vent_flow = cone_flow * in_front / (s * chamber.port_mass);
-        radiated = cone_flow * (1.0 - s * air_compliance(c.front_m3) * in_front);
+        p.vent_flow = chamber_pressure / (s * chamber.port_mass);
+        radiated = cone_flow - s * air_compliance(c.front_m3) * chamber_pressure;
         break;
     }
     p.pressure = s * air_density * radiated / (2 * pi * distance_m);
-    p.impedance = (d.re + d.bl * d.bl / mechanical) * c.impedance_factor;
+    // Bl^2 over the cone's mechanical impedance with the chamber's air.
+    complex motional = d.bl * d.bl * y / (y * cone + sd2);
+    p.impedance = (d.re + motional) * c.impedance_factor;
     return p;
 }
 
@@ -202,7 +212,8 @@ double radiator_tuning_hz(const box_circuit& c) {
     double acoustic_mass = r.mms / (r.sd * r.sd * r.count);
     double acoustic_compliance = r.cms * r.sd * r.sd * r.count;
     double box = air_compliance(c.box_m3);
-    return std::sqrt((1 / box + 1 / acoustic_compliance) / acoustic_mass) / (2 * pi);
+    double tuning = std::sqrt((1 / box + 1 / acoustic_compliance) / acoustic_mass) / (2 * pi);
+    return std::isfinite(tuning) ? tuning : not_known;
 }
 
 } // namespace tuneloft
