@@ -165,7 +165,7 @@ lexgrog "$page" 2>/dev/null | grep -q "tuneloft87 - design loudspeaker enclosure
 cli="$root/usr/bin/tuneloft-cli"
 [ "$("$cli" --version)" = "tuneloft-cli $(field Version)" ] || fail "tuneloft-cli --version says: $("$cli" --version)"
 help=$("$cli" --help) || fail "tuneloft-cli --help: exit status not 0"
-for command in drivers design plot rank import export; do
+for command in drivers design plot rank solve import export; do
     [[ $help == *"$command"* ]] || fail "tuneloft-cli --help does not list $command"
 done
 readelf -d "$cli" 2>/dev/null | grep -qE 'RPATH|RUNPATH' && fail "tuneloft-cli keeps a library path of the build"
@@ -183,7 +183,7 @@ bash -n "$completion" || fail "the bash completion is not valid bash"
 words=$(bash -c 'source "$1"; COMP_WORDS=(tuneloft-cli de); COMP_CWORD=1; _tuneloft_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion")
 [ "$words" = design ] || fail "the completion of 'tuneloft-cli de' gives: $words"
 words=$(bash -c 'source "$1"; COMP_WORDS=(tuneloft-cli design --box ""); COMP_CWORD=3; _tuneloft_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion")
-[ "$words" = "$(printf 'closed\nported')" ] || fail "the completion of --box gives: $words"
+[ "$words" = "$(printf 'closed\nported\nbandpass4\npassive')" ] || fail "the completion of --box gives: $words"
 
 # `cmake --install` lays out the same files as the package, under any prefix.
 DESTDIR="$work/installed" cmake --install "$build" --prefix /opt/tl >"$work/install.log" 2>&1 ||
