@@ -3,11 +3,10 @@
 #include "cli/cli_errors.hpp"
 #include "cli/driver_source.hpp"
 #include "engine/design_report.hpp"
+#include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 
 namespace tuneloft {
@@ -24,21 +23,6 @@ constexpr double litres_per_cubic_metre = 1000;
 // metres.
 double program_liters(double cubic_metres) {
     return cubic_metres / cubic_metres_per_cubic_foot * liters_per_cubic_foot;
-}
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
 }
 
 int amplifier_total(const box& t) {

@@ -1,6 +1,7 @@
 #include "cli/plot_drawing.hpp"
 
 #include "cli/cli_errors.hpp"
+#include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
 #include "platform/console/cp437.hpp"
 #include "platform/surface/surface.hpp"
@@ -13,8 +14,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -22,17 +21,6 @@
 namespace tuneloft {
 
 namespace {
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...) {
-    char text[128];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
 
 struct quantity_facts {
     plot_quantity quantity;

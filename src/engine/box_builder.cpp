@@ -1,9 +1,9 @@
 #include "engine/box_builder.hpp"
 
+#include "engine/formatted_text.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <initializer_list>
 
 namespace tuneloft {
@@ -18,21 +18,6 @@ constexpr double square_inches_per_m2 = inches_per_metre * inches_per_metre;
 // End corrections of a pipe in radii: an unflanged end, a flanged end.
 constexpr double free_end_correction = 0.61;
 constexpr double flanged_end_correction = 0.85;
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(line.data(), line.size() + 1, format, again);
-    va_end(again);
-    return line;
-}
 
 bool positive(double x) {
     return std::isfinite(x) && x > 0;

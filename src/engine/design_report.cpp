@@ -1,28 +1,11 @@
 #include "engine/design_report.hpp"
 
 #include "engine/design_edits.hpp"
-
-#include <cstdarg>
-#include <cstdio>
+#include "engine/formatted_text.hpp"
 
 namespace tuneloft {
 
 namespace {
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(line.data(), line.size() + 1, format, again);
-    va_end(again);
-    return line;
-}
 
 const char* arrangement_text(box_type type) {
     switch (type) {
