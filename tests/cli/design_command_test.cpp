@@ -374,6 +374,16 @@ TEST_F(design_files, BandpassAndPassiveRadiatorBoxesWithTheirOwnInputs) {
                      "--tuning", "55", "--highpass", "20:4", "--json", "--save", "bp.json"});
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(run_command({"design", "--load", "bp.json", "--json"}).out, saved.out);
+    // Kept designs of the other boxes plot as the workbench's do.
+    ASSERT_EQ(run_command({"design", "1", "--box", "passive", "--volume", "50l", "--radiator",
+                           "1:12in:20:5:80l", "--save", "pr.json"})
+                  .status,
+              0);
+    testing::cli_outcome plotted = run_command({"plot", "bp.json", "pr.json", "-o", "both.svg"});
+    ASSERT_EQ(plotted.status, 0) << plotted.err;
+    std::string svg = testing::read_bytes("both.svg");
+    EXPECT_NE(svg.find("bandpass 40.0 + 25.0 l, 55.0 Hz, high-pass 20 Hz"), std::string::npos);
+    EXPECT_NE(svg.find("passive 50.0 l, 1 radiator"), std::string::npos);
 }
 
 TEST_F(design_files, AHighPassShapesTheExtendedQuantitiesOnly) {
