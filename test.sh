@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-dependencies.sh --tests
 echo "=== formatting"
-git ls-files -- '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
+git ls-files -- '*.cpp' '*.hpp' | xargs -P "$(nproc)" -n 20 clang-format --dry-run -Werror
 werror="-DTUNELOFT_WERROR=${TUNELOFT_WERROR:-OFF}"
 jobs=$(nproc)
 passed=0
@@ -32,9 +32,10 @@ for preset in release sanitize; do
         exit "$status"
     fi
 done
-# The whole tree under clang with the sanitizers (which also checks that it
-# builds warning-free there), then the driver file reader and the path from
-# a data file to its rewrite under libFuzzer, each for a bounded time.
+# The whole tree under clang (which checks that it builds warning-free
+# there; the sanitize build has run the tests), then the driver file reader
+# and the path from a data file to its rewrite under libFuzzer with the
+# sanitizers, each for a bounded time.
 echo "=== fuzz build (clang)"
 cmake --preset fuzz "$werror" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
