@@ -1,6 +1,8 @@
 #include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
 
+#include <CLI/CLI.hpp>
+
 #ifndef TUNELOFT_VERSION
 #define TUNELOFT_VERSION "unknown"
 #endif

@@ -3,9 +3,13 @@
 // ends by returning, or by throwing refused_input or command_failure.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <ostream>
+
+// The parser, declared only: the commands include CLI11 themselves, and
+// what runs a command (the program, the tests) need not compile it.
+namespace CLI {
+class App;
+}
 
 namespace tuneloft {
 

@@ -11,6 +11,7 @@
 #include "engine/alignments.hpp"
 #include "engine/edit_texts.hpp"
 
+#include <CLI/CLI.hpp>
 #include <memory>
 
 namespace tuneloft {

@@ -4,6 +4,7 @@
 #include "cli/driver_import.hpp"
 #include "cli/driver_source.hpp"
 
+#include <CLI/CLI.hpp>
 #include <memory>
 
 namespace tuneloft {

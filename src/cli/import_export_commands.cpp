@@ -10,6 +10,7 @@
 #include "engine/driver_file.hpp"
 #include "engine/safe_file.hpp"
 
+#include <CLI/CLI.hpp>
 #include <memory>
 
 namespace tuneloft {

@@ -7,6 +7,7 @@
 #include "cli/plot_drawing.hpp"
 #include "cli/terminal_picture.hpp"
 
+#include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>

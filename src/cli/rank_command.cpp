@@ -8,6 +8,7 @@
 #include "cli/ranking.hpp"
 #include "design_file/saved_design.hpp"
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <memory>
 

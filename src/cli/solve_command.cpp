@@ -12,6 +12,7 @@
 #include "engine/edit_texts.hpp"
 #include "engine/units.hpp"
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <memory>
