@@ -4,6 +4,8 @@
 #include "cli/quantities.hpp"
 #include "engine/units.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cmath>
 #include <vector>
 
@@ -31,10 +33,6 @@ std::optional<double> with_suffix(const std::string& text, const char* suffix) {
     return plain_number(t);
 }
 
-double liters_of(const volume_value& v) {
-    return v.in_liters ? v.value : v.value * liters_per_cubic_foot;
-}
-
 } // namespace
 
 void set_box(saved_design& d, const std::string& word) {
@@ -51,13 +49,64 @@ void set_box(saved_design& d, const std::string& word) {
     d.other = other_box::none;
 }
 
+box_type arrangement_of(const std::string& word) {
+    std::optional<box_type> a = arrangement_named(word);
+    if (!a)
+        throw refused_input("--arrangement must be single, isobaric, push-pull or side-by-side, "
+                            "not \"" +
+                            word + "\"");
+    return *a;
+}
+
+wiring_type wiring_of(const std::string& word) {
+    std::optional<wiring_type> w = wiring_named(word);
+    if (!w)
+        throw refused_input("--wiring must be parallel or series, not \"" + word + "\"");
+    return *w;
+}
+
+void add_shared_design_options(CLI::App& command, shared_design_options& o) {
+    command.add_option("DRIVER", o.driver_name,
+                       "the driver's number in the file (from 1) or part of \"brand model\"");
+    command.add_option("--file", o.file, "the driver data file (speaker.dat)");
+    command.add_option("--arrangement", o.arrangement,
+                       "single, isobaric, push-pull or side-by-side (single)");
+    command.add_option("--wiring", o.wiring, "two drivers in parallel or series (parallel)");
+    command.add_option(
+        "--radiator", o.radiator,
+        "passive: N radiators of DIAMETER as N:DIAMETER:FS:QMS:VAS (2:10in:25:5:60l) "
+        "or N:DIAMETER:MMS:CMS:QMS (2:25cm:120g:0.3:6; grams, mm/N)");
+    command.add_option("--radiator-mass", o.radiator_mass,
+                       "passive: mass added to each radiator, grams");
+    command.add_option("--radiator-xmax", o.radiator_xmax,
+                       "passive: the radiators' Xmax, mm: their excursion is checked against it");
+    command.add_option("--highpass", o.highpass,
+                       "a high-pass in front of the amplifier: F (Butterworth, order 2), F:ORDER "
+                       "(1 to 4) or F:2:Q");
+}
+
+void apply_shared_design_options(const shared_design_options& o, saved_design& d) {
+    if (!o.arrangement.empty())
+        d.arrangement = arrangement_of(o.arrangement);
+    if (!o.wiring.empty())
+        d.wiring = wiring_of(o.wiring);
+    if (!o.radiator.empty())
+        d.radiator = radiator_values_of(o.radiator);
+    if (!o.radiator_mass.empty())
+        d.radiator_added_mass_g = grams_of(o.radiator_mass, "--radiator-mass");
+    if (!o.radiator_xmax.empty())
+        d.radiator_xmax_mm = millimetres_of(o.radiator_xmax, "--radiator-xmax");
+    if (!o.highpass.empty())
+        d.highpass = highpass_values_of(o.highpass);
+}
+
 double chamber_liters(const std::string& text, const char* option) {
     std::optional<volume_value> v = volume_value_of(text);
     if (!v)
         throw refused_input(std::string(option) +
                             " must be a volume: 40l, 1.4ft3 or 1.4 (cubic feet), not \"" + text +
                             "\"");
-    return liters_of(*v);
+    return liters_in(*v);
 }
 
 radiator_values radiator_values_of(const std::string& text) {
@@ -90,7 +139,7 @@ radiator_values radiator_values_of(const std::string& text) {
         if (!r.fs_hz || !qms || !vas)
             throw refused_input(form);
         r.qms = *qms;
-        r.vas_l = liters_of(*vas);
+        r.vas_l = liters_in(*vas);
     }
     return r;
 }

@@ -3,8 +3,11 @@
 // option's form for a text that is none.
 #pragma once
 
+#include "cli/commands.hpp"
 #include "cli/design_output.hpp"
 #include "design_file/saved_design.hpp"
+
+#include "cli/driver_source.hpp"
 
 #include <string>
 
@@ -12,6 +15,21 @@ namespace tuneloft {
 
 // "closed", "ported", "bandpass4" or "passive" into the design.
 void set_box(saved_design& d, const std::string& word);
+// The words of --arrangement and --wiring; refused_input naming the option.
+box_type arrangement_of(const std::string& word);
+wiring_type wiring_of(const std::string& word);
+
+// The options design and solve share, as typed: the driver and its file,
+// the arrangement and wiring, the high-pass and the passive radiators.
+struct shared_design_options {
+    std::string driver_name;
+    std::string file = default_driver_file;
+    std::string arrangement, wiring;
+    std::string highpass, radiator, radiator_mass, radiator_xmax;
+};
+void add_shared_design_options(CLI::App& command, shared_design_options& o);
+// The arrangement, wiring, high-pass and radiators given, into the design.
+void apply_shared_design_options(const shared_design_options& o, saved_design& d);
 // A chamber's volume ("40l", "1.4ft3", "1.4"), in liters.
 double chamber_liters(const std::string& text, const char* option);
 // "N:DIAMETER:FS:QMS:VAS" or "N:DIAMETER:MMS:CMS:QMS" (the mass with g).

@@ -19,12 +19,11 @@ namespace tuneloft {
 namespace {
 
 struct design_options {
-    std::string driver_name;
-    std::string file = default_driver_file;
+    shared_design_options shared;
     std::string load;
-    std::string arrangement, wiring, enclosure;
+    std::string enclosure;
     std::string volume, qtc, qloss, tuning, duct, power;
-    std::string rear, front, radiator, radiator_mass, radiator_xmax, highpass;
+    std::string rear, front;
     bool build = false;
     build_options builder;
     bool json = false;
@@ -32,15 +31,6 @@ struct design_options {
     std::string frd, zma, save;
     grid_request grid;
 };
-
-template <typename T>
-T chosen(const std::string& word, std::optional<T> (*named)(std::string_view), const char* option,
-         const char* words) {
-    std::optional<T> value = named(word);
-    if (!value)
-        throw refused_input(std::string(option) + " must be " + words + ", not \"" + word + "\"");
-    return *value;
-}
 
 double number_or_refuse(const std::optional<double>& value, const char* console_text) {
     if (!value)
@@ -51,11 +41,7 @@ double number_or_refuse(const std::optional<double>& value, const char* console_
 // The configuration and edits given on the command line, over those of a
 // kept design when one is loaded.
 void apply_options(const design_options& o, saved_design& d) {
-    if (!o.arrangement.empty())
-        d.arrangement = chosen<box_type>(o.arrangement, arrangement_named, "--arrangement",
-                                         "single, isobaric, push-pull or side-by-side");
-    if (!o.wiring.empty())
-        d.wiring = chosen<wiring_type>(o.wiring, wiring_named, "--wiring", "parallel or series");
+    apply_shared_design_options(o.shared, d);
     if (!o.enclosure.empty())
         set_box(d, o.enclosure);
     design_edit_values& e = d.edits;
@@ -89,28 +75,20 @@ void apply_options(const design_options& o, saved_design& d) {
         d.rear_l = chamber_liters(o.rear, "--rear");
     if (!o.front.empty())
         d.front_l = chamber_liters(o.front, "--front");
-    if (!o.radiator.empty())
-        d.radiator = radiator_values_of(o.radiator);
-    if (!o.radiator_mass.empty())
-        d.radiator_added_mass_g = grams_of(o.radiator_mass, "--radiator-mass");
-    if (!o.radiator_xmax.empty())
-        d.radiator_xmax_mm = millimetres_of(o.radiator_xmax, "--radiator-xmax");
-    if (!o.highpass.empty())
-        d.highpass = highpass_values_of(o.highpass);
 }
 
 saved_design recipe_of(const design_options& o) {
     saved_design d;
     if (!o.load.empty()) {
-        if (!o.driver_name.empty())
+        if (!o.shared.driver_name.empty())
             throw refused_input("give a DRIVER or --load, not both");
         d = load_design_file(o.load);
     } else {
-        if (o.driver_name.empty())
+        if (o.shared.driver_name.empty())
             throw refused_input(
                 "name a DRIVER (its number or part of its name) or --load a design");
-        std::vector<driver> drivers = load_all_drivers(o.file);
-        d.s = drivers[find_driver(drivers, o.driver_name)];
+        std::vector<driver> drivers = load_all_drivers(o.shared.file);
+        d.s = drivers[find_driver(drivers, o.shared.driver_name)];
         d.enclosure = recommended_enclosure(d.s);
     }
     apply_options(o, d);
@@ -147,13 +125,8 @@ void add_design_command(CLI::App& app, cli_streams& io) {
     CLI::App* command = app.add_subcommand(
         "design", "One design: the driver's box configured and edited as the workbench does it, "
                   "reported with its extended quantities");
-    command->add_option("DRIVER", o.driver_name,
-                        "the driver's number in the file (from 1) or part of \"brand model\"");
-    command->add_option("--file", o.file, "the driver data file (speaker.dat)");
+    add_shared_design_options(*command, o.shared);
     command->add_option("--load", o.load, "a kept design (from --save) instead of a DRIVER");
-    command->add_option("--arrangement", o.arrangement,
-                        "single, isobaric, push-pull or side-by-side (single)");
-    command->add_option("--wiring", o.wiring, "two drivers in parallel or series (parallel)");
     command->add_option("--box", o.enclosure,
                         "closed, ported (the driver's recommended one of these two by default), "
                         "bandpass4 (a closed rear and a ported front chamber: --rear, --front, "
@@ -172,16 +145,6 @@ void add_design_command(CLI::App& app, cli_streams& io) {
     command->add_option("--front", o.front,
                         "bandpass4: the ported front chamber's volume; --tuning, --qloss and "
                         "--duct are its port's");
-    command->add_option(
-        "--radiator", o.radiator,
-        "passive: N radiators of DIAMETER as N:DIAMETER:FS:QMS:VAS (2:10in:25:5:60l) "
-        "or N:DIAMETER:MMS:CMS:QMS (2:25cm:120g:0.3:6; grams, mm/N)");
-    command->add_option("--radiator-mass", o.radiator_mass, "mass added to each radiator, grams");
-    command->add_option("--radiator-xmax", o.radiator_xmax,
-                        "the radiators' Xmax, mm: their excursion is checked against it");
-    command->add_option("--highpass", o.highpass,
-                        "a high-pass in front of the amplifier: F (Butterworth, order 2), F:ORDER "
-                        "(1 to 4) or F:2:Q");
     command->add_flag(
         "--build", o.build,
         "the builder's numbers: inner and outer sizes, the cut list, the duct's checks");

@@ -2,6 +2,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/driver_source.hpp"
+#include "cli/quantities.hpp"
 #include "engine/design_report.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
@@ -16,14 +17,6 @@ namespace {
 using json = nlohmann::ordered_json;
 constexpr double not_known = std::numeric_limits<double>::quiet_NaN();
 constexpr double litres_per_cubic_metre = 1000;
-
-// A box's volume in the liters the program reads and shows (28.32 to the
-// cubic foot, as the volume editor takes them), so that a volume typed in
-// liters is shown as typed; the circuit and the builder work in true cubic
-// metres.
-double program_liters(double cubic_metres) {
-    return cubic_metres / cubic_metres_per_cubic_foot * liters_per_cubic_foot;
-}
 
 int amplifier_total(const box& t) {
     return t.amp_rms * (t.design_type == box_type::single ? 1 : 2);

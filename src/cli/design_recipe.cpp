@@ -1,6 +1,7 @@
 #include "cli/design_recipe.hpp"
 
 #include "cli/cli_errors.hpp"
+#include "cli/quantities.hpp"
 #include "engine/alignments.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/edit_texts.hpp"
@@ -120,7 +121,7 @@ double chamber_m3(double liters, const char* chamber) {
         throw refused_input(std::string("The ") + chamber + " volume must be a number above zero.");
     if (!is_showable(liters))
         throw refused_input(plain_text(volume_refusal_text(edit_refusal::too_large, true)));
-    return liters / liters_per_cubic_foot * cubic_metres_per_cubic_foot;
+    return cubic_metres_of_program_liters(liters);
 }
 
 double qloss_of(const design_edit_values& e) {

@@ -3,6 +3,7 @@
 #include "cli/cli_errors.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/edit_texts.hpp"
+#include "engine/extended_response.hpp"
 #include "engine/units.hpp"
 
 #include <cctype>
@@ -92,6 +93,18 @@ std::optional<volume_value> volume_value_of(std::string_view text) {
         same_word(word, "litre") || same_word(word, "litres"))
         return volume_value{*value, true};
     return std::nullopt;
+}
+
+double liters_in(const volume_value& v) {
+    return v.in_liters ? v.value : v.value * liters_per_cubic_foot;
+}
+
+double program_liters(double cubic_metres) {
+    return cubic_metres / cubic_metres_per_cubic_foot * liters_per_cubic_foot;
+}
+
+double cubic_metres_of_program_liters(double liters) {
+    return liters / liters_per_cubic_foot * cubic_metres_per_cubic_foot;
 }
 
 std::optional<double> inches_of(std::string_view text) {

@@ -17,6 +17,14 @@ struct volume_value {
     bool in_liters = false;
 };
 std::optional<volume_value> volume_value_of(std::string_view text);
+// The value in liters as the program counts them: 28.32 to the cubic foot.
+double liters_in(const volume_value& v);
+
+// A volume in the liters the program reads and shows (28.32 to the cubic
+// foot, as the volume editor takes them), from and to true cubic metres, in
+// which the circuit and the builder work.
+double program_liters(double cubic_metres);
+double cubic_metres_of_program_liters(double liters);
 std::optional<double> inches_of(std::string_view text);
 std::optional<double> hertz_of(std::string_view text);
 std::optional<double> watts_of(std::string_view text);

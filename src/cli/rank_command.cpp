@@ -1,6 +1,7 @@
 // `tuneloft-cli rank`: every driver of a data file in the box asked for (or
 // its recommended one), as a new design starts, listed by cut-off, volume or
 // loudness, as a table or as JSON.
+#include "cli/box_options.hpp"
 #include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
 #include "cli/driver_source.hpp"
@@ -46,13 +47,8 @@ rank_request request_of(const rank_options& o) {
         if (!r.enclosure)
             throw refusal("--box", "closed or ported", o.enclosure);
     }
-    if (!o.arrangement.empty()) {
-        std::optional<box_type> arrangement = arrangement_named(o.arrangement);
-        if (!arrangement)
-            throw refusal("--arrangement", "single, isobaric, push-pull or side-by-side",
-                          o.arrangement);
-        r.arrangement = *arrangement;
-    }
+    if (!o.arrangement.empty())
+        r.arrangement = arrangement_of(o.arrangement);
     if (!o.max_volume.empty()) {
         r.max_volume = volume_value_of(o.max_volume);
         if (!r.max_volume || !(r.max_volume->value > 0))

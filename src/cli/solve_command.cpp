@@ -23,18 +23,12 @@ namespace tuneloft {
 namespace {
 
 struct solve_options {
-    std::string driver_name;
-    std::string file = default_driver_file;
-    std::string arrangement, wiring, enclosure = "ported";
+    shared_design_options shared;
+    std::string enclosure = "ported";
     std::string max_volume, power, max_port_velocity, max_duct_length, duct_diameter, ducts;
-    std::string highpass, radiator, radiator_mass, radiator_xmax;
     std::string save;
     bool json = false;
 };
-
-double program_liters(double cubic_metres) {
-    return cubic_metres / cubic_metres_per_cubic_foot * liters_per_cubic_foot;
-}
 
 std::string refusal_text(solver_refusal r) {
     switch (r) {
@@ -82,22 +76,9 @@ const char* no_box_text(no_box_reason r) {
 // other box's own inputs, closed so that nothing of a box is chosen yet.
 saved_design base_recipe(const solve_options& o) {
     saved_design d;
-    std::vector<driver> drivers = load_all_drivers(o.file);
-    d.s = drivers[find_driver(drivers, o.driver_name)];
-    if (!o.arrangement.empty()) {
-        std::optional<box_type> a = arrangement_named(o.arrangement);
-        if (!a)
-            throw refused_input("--arrangement must be single, isobaric, push-pull or "
-                                "side-by-side, not \"" +
-                                o.arrangement + "\"");
-        d.arrangement = *a;
-    }
-    if (!o.wiring.empty()) {
-        std::optional<wiring_type> w = wiring_named(o.wiring);
-        if (!w)
-            throw refused_input("--wiring must be parallel or series, not \"" + o.wiring + "\"");
-        d.wiring = *w;
-    }
+    std::vector<driver> drivers = load_all_drivers(o.shared.file);
+    d.s = drivers[find_driver(drivers, o.shared.driver_name)];
+    apply_shared_design_options(o.shared, d);
     set_box(d, o.enclosure);
     if (!o.power.empty()) {
         std::optional<double> w = watts_of(o.power);
@@ -105,14 +86,6 @@ saved_design base_recipe(const solve_options& o) {
             throw refused_input(plain_text(power_not_a_number_text));
         d.edits.power_w = *w;
     }
-    if (!o.highpass.empty())
-        d.highpass = highpass_values_of(o.highpass);
-    if (!o.radiator.empty())
-        d.radiator = radiator_values_of(o.radiator);
-    if (!o.radiator_mass.empty())
-        d.radiator_added_mass_g = grams_of(o.radiator_mass, "--radiator-mass");
-    if (!o.radiator_xmax.empty())
-        d.radiator_xmax_mm = millimetres_of(o.radiator_xmax, "--radiator-xmax");
     return d;
 }
 
@@ -194,8 +167,8 @@ void run_solve(const solve_options& o, cli_streams& io) {
     request.circuit = template_circuit(base, base.enclosure);
     request.limits.xmax_mm = base.s.xmax * mm_per_inch;
     if (!o.max_volume.empty()) {
-        request.limits.max_volume_m3 = chamber_liters(o.max_volume, "--max-volume") /
-                                       liters_per_cubic_foot * cubic_metres_per_cubic_foot;
+        request.limits.max_volume_m3 =
+            cubic_metres_of_program_liters(chamber_liters(o.max_volume, "--max-volume"));
     } else {
         // Without a limit, up to three times the arrangement's Vas.
         request.limits.max_volume_m3 = 3 * request.circuit.driver.cms * air_density *
@@ -278,15 +251,9 @@ void add_solve_command(CLI::App& app, cli_streams& io) {
                  "lowest frequency where the SPL at the amplifier's power, with the cone within "
                  "Xmax and the duct's air within its speed limit, stays within 3 dB of the SPL at "
                  "100 Hz");
-    command
-        ->add_option("DRIVER", o.driver_name,
-                     "the driver's number in the file (from 1) or part of \"brand model\"")
-        ->required();
-    command->add_option("--file", o.file, "the driver data file (speaker.dat)");
+    add_shared_design_options(*command, o.shared);
+    command->get_option("DRIVER")->required();
     command->add_option("--box", o.enclosure, "closed, ported (the default), bandpass4 or passive");
-    command->add_option("--arrangement", o.arrangement,
-                        "single, isobaric, push-pull or side-by-side (single)");
-    command->add_option("--wiring", o.wiring, "two drivers in parallel or series (parallel)");
     command->add_option("--max-volume", o.max_volume,
                         "the largest box, all chambers together (42l, 1.5ft3; three times the "
                         "arrangement's Vas)");
@@ -299,12 +266,6 @@ void add_solve_command(CLI::App& app, cli_streams& io) {
     command->add_option("--duct-diameter", o.duct_diameter,
                         "each duct's diameter (7.5cm, 3in); without it the solver sizes the ducts");
     command->add_option("--ducts", o.ducts, "how many ducts (1)");
-    command->add_option("--highpass", o.highpass,
-                        "a high-pass in front of the amplifier: F, F:ORDER or F:2:Q");
-    command->add_option("--radiator", o.radiator, "passive: the radiators, as for design");
-    command->add_option("--radiator-mass", o.radiator_mass,
-                        "passive: mass added to each radiator, grams");
-    command->add_option("--radiator-xmax", o.radiator_xmax, "passive: the radiators' Xmax, mm");
     command->add_option("--save", o.save, "keep the winner as a JSON design file");
     command->add_flag("--json", o.json, "the winner, its design and the runners-up as JSON");
     command->callback([options, &io] { run_solve(*options, io); });
