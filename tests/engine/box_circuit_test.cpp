@@ -8,6 +8,7 @@
 #include "engine/box_circuit.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/response.hpp"
+#include "support/sample_designs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,7 @@ std::optional<box> random_design(std::mt19937& random) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
     box t{};
-    t.s.fs = uniform(15, 90);
-    t.s.qts = uniform(0.2, 1.0);
-    t.s.qes = t.s.qts * uniform(1.02, 1.8);
-    t.s.qms = 1 / (1 / t.s.qts - 1 / t.s.qes);
-    t.s.vas = uniform(0.1, 12);
-    t.s.re = uniform(2, 16);
-    t.s.size = uniform(3, 18);
-    t.s.xmax = uniform(0.05, 0.8);
+    t.s = testing::random_consistent_driver(random);
     const auto arrangement = static_cast<box_type>(random() % 4);
     const auto wiring = static_cast<wiring_type>(random() % 2);
     const auto enclosure = random() % 2 ? enclosure_type::ported : enclosure_type::closed;

@@ -7,6 +7,7 @@
 #include "engine/alignments.hpp"
 #include "engine/extended_response.hpp"
 #include "engine/response.hpp"
+#include "support/sample_designs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -356,14 +357,7 @@ TEST(ExtendedResponse, AgreesWithTheClassicCurvesOfRandomDesigns) {
     int checked = 0;
     for (int n = 0; n < 400; ++n) {
         box t{};
-        t.s.fs = uniform(15, 90);
-        t.s.qts = uniform(0.2, 1.0);
-        t.s.qes = t.s.qts * uniform(1.02, 1.8);
-        t.s.qms = 1 / (1 / t.s.qts - 1 / t.s.qes);
-        t.s.vas = uniform(0.1, 12);
-        t.s.re = uniform(2, 16);
-        t.s.size = uniform(3, 18);
-        t.s.xmax = uniform(0.05, 0.8);
+        t.s = testing::random_consistent_driver(random);
         const auto arrangement = static_cast<box_type>(random() % 4);
         const auto wiring = static_cast<wiring_type>(random() % 2);
         const auto enclosure = random() % 2 ? enclosure_type::ported : enclosure_type::closed;

@@ -47,4 +47,20 @@ box make_design(const driver& d, box_type arrangement, enclosure_type enclosure,
     return t;
 }
 
+driver random_consistent_driver(std::mt19937& random) {
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    driver d{};
+    d.fs = uniform(15, 90);
+    d.qts = uniform(0.2, 1.0);
+    d.qes = d.qts * uniform(1.02, 1.8);
+    d.qms = 1 / (1 / d.qts - 1 / d.qes);
+    d.vas = uniform(0.1, 12);
+    d.re = uniform(2, 16);
+    d.size = uniform(3, 18);
+    d.xmax = uniform(0.05, 0.8);
+    return d;
+}
+
 } // namespace tuneloft::testing

@@ -4,6 +4,7 @@
 
 #include "engine/records.hpp"
 
+#include <random>
 #include <string_view>
 
 namespace tuneloft::testing {
@@ -17,5 +18,10 @@ driver make_driver(std::string_view brand, std::string_view model, double qts, d
 // computed with amp_rms = s.rms.
 box make_design(const driver& d, box_type arrangement, enclosure_type enclosure,
                 wiring_type wiring = wiring_type::parallel);
+
+// A random driver of realistic parameters whose total Q is consistent with
+// its electrical and mechanical Q (fs, Qts, Qes, Vas, Re, size and Xmax
+// drawn in that order).
+driver random_consistent_driver(std::mt19937& random);
 
 } // namespace tuneloft::testing
