@@ -4,6 +4,7 @@
 #include "cli/driver_source.hpp"
 #include "cli/quantities.hpp"
 #include "engine/driver_formulas.hpp"
+#include "engine/formatted_text.hpp"
 #include "engine/int16_conversion.hpp"
 #include "engine/showable_value.hpp"
 #include "engine/units.hpp"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,12 +80,6 @@ csv_table split_csv(std::string_view bytes) {
     return table;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](unsigned char c) { return c == ' ' || c == '\t'; });
@@ -147,7 +141,7 @@ std::vector<const column_kind*> header_columns(const std::vector<std::string>& h
                                                std::vector<std::string>& ignored) {
     std::vector<const column_kind*> kinds;
     for (const std::string& cell : header) {
-        std::string name = lower(std::string(trimmed(cell)));
+        std::string name = lower_case(std::string(trimmed(cell)));
         const column_kind* kind = column_named(name);
         for (const column_kind* earlier : kinds) {
             if (kind == nullptr || earlier == nullptr || earlier->slot != kind->slot)
@@ -402,20 +396,6 @@ struct row_check {
         }
     }
 };
-
-// A number of any size a record may hold, as printf writes it.
-__attribute__((format(printf, 1, 2))) std::string formatted(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
-}
 
 // ---- writing ----
 

@@ -13,17 +13,17 @@ namespace tuneloft {
 
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string numbered(const std::vector<driver>& drivers, std::size_t i) {
     return "  " + std::to_string(i + 1) + "  " + driver_label(drivers[i]);
 }
 
 } // namespace
+
+std::string lower_case(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 std::vector<driver> load_all_drivers(const std::string& filename) {
     driver_file file = read_driver_file(filename.c_str(), std::numeric_limits<std::size_t>::max());
@@ -63,10 +63,10 @@ std::size_t find_driver(const std::vector<driver>& drivers, std::string_view nam
                                 std::to_string(drivers.size()) + ")");
         return number - 1;
     }
-    std::string key = lower(wanted);
+    std::string key = lower_case(wanted);
     std::vector<std::size_t> exact, partial;
     for (std::size_t i = 0; i < drivers.size(); ++i) {
-        std::string label = lower(driver_label(drivers[i]));
+        std::string label = lower_case(driver_label(drivers[i]));
         if (label == key)
             exact.push_back(i);
         else if (!key.empty() && label.find(key) != std::string::npos)
