@@ -20,13 +20,10 @@ using testing::entry_keys;
 using testing::keys;
 using testing::named_record;
 using testing::numbered_driver;
+using testing::numbered_record;
 using testing::read_bytes;
 using testing::scripted_run;
 using testing::write_bytes;
-
-std::string record_of(int n) {
-    return driver_record_text(numbered_driver(n));
-}
 
 bool run_operation(scripted_run& run, void (*operation)(), const std::string& typed) {
     run.backend().add_keys(keys(typed));
@@ -134,7 +131,8 @@ TEST(DriverEditor, UpdateChangesTheChosenDriverAndRewritesTheFile) {
     EXPECT_EQ(run.row(3), "[1] Manufacturer: Acme");
     driver changed = numbered_driver(2, "Acme");
     changed.rms = 75;
-    EXPECT_EQ(read_bytes("speaker.dat"), record_of(1) + driver_record_text(changed) + record_of(3));
+    EXPECT_EQ(read_bytes("speaker.dat"),
+              numbered_record(1) + driver_record_text(changed) + numbered_record(3));
 }
 
 TEST(DriverEditor, UpdateThatChangesNothingStillRewritesTheFileInItsOwnForm) {
@@ -172,12 +170,12 @@ TEST(DriverEditor, DeleteRewritesTheFileWithoutTheChosenDriver) {
     write_bytes("speaker.dat", testing::numbered_drivers_text(3));
     scripted_run run("");
     EXPECT_TRUE(run_operation(run, delete_driver, "<Enter><Down><Enter>y"));
-    EXPECT_EQ(read_bytes("speaker.dat"), record_of(1) + record_of(3));
+    EXPECT_EQ(read_bytes("speaker.dat"), numbered_record(1) + numbered_record(3));
     // The list stays as loaded; the next operation loads the file again.
     EXPECT_EQ(driver_list().data_items, 2);
     // The remembered selection now highlights the driver that followed.
     EXPECT_TRUE(run_operation(run, delete_driver, "<Enter><Enter>y"));
-    EXPECT_EQ(read_bytes("speaker.dat"), record_of(1));
+    EXPECT_EQ(read_bytes("speaker.dat"), numbered_record(1));
     // Deleting the only driver leaves an empty file.
     EXPECT_TRUE(run_operation(run, delete_driver, "<Enter><Enter>y"));
     EXPECT_TRUE(fs::exists("speaker.dat"));
@@ -256,7 +254,7 @@ TEST(DriverEditor, RoundTripsKeepEveryOtherRecordByteForByte) {
     fifth.fs = 44;
     std::string expected = entered_record("Aardvark") + entered_record("Brand000");
     for (int n = 2; n <= 12; ++n)
-        expected += n == 5 ? driver_record_text(fifth) : record_of(n);
+        expected += n == 5 ? driver_record_text(fifth) : numbered_record(n);
     EXPECT_EQ(file, expected);
 }
 

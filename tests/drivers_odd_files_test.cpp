@@ -24,20 +24,16 @@ namespace fs = std::filesystem;
 using testing::entered_record;
 using testing::entry_keys;
 using testing::keys;
-using testing::numbered_driver;
+using testing::numbered_record;
 using testing::read_bytes;
 using testing::rewrite_case;
 using testing::rewrite_operations;
 using testing::scripted_run;
 using testing::write_bytes;
 
-std::string record_of(int n) {
-    return driver_record_text(numbered_driver(n));
-}
-
 // Three drivers in falling brand order, so that a sort moves them.
 std::string three_records() {
-    return record_of(3) + record_of(2) + record_of(1);
+    return numbered_record(3) + numbered_record(2) + numbered_record(1);
 }
 
 std::string without_last_line_end(std::string text) {
@@ -78,9 +74,9 @@ TEST(OddDriverFiles, WhatFollowsTheLastRecordIsCarriedOverByEveryRewrite) {
     const std::pair<const char*, std::string> tails[] = {
         {"a truncated record", "Half@record@\r\n1 2 3"},
         {"a Ctrl-Z", "\x1a"},
-        {"bytes after a Ctrl-Z", "\x1a"s.append(record_of(9)).append("binary\0\x01 after"s)},
-        {"a record with a NUL", "N@U@L@\r\n1 2\0 3\r\n4 5 6 7\r\n"s + record_of(8)},
-        {"records shifted by a lost line", "0.1 0.2 0.3 0.4 0.5\r\n" + record_of(7)},
+        {"bytes after a Ctrl-Z", "\x1a"s.append(numbered_record(9)).append("binary\0\x01 after"s)},
+        {"a record with a NUL", "N@U@L@\r\n1 2\0 3\r\n4 5 6 7\r\n"s + numbered_record(8)},
+        {"records shifted by a lost line", "0.1 0.2 0.3 0.4 0.5\r\n" + numbered_record(7)},
     };
     for (const auto& [what, tail] : tails) {
         for (const rewrite_case& c : rewrite_operations) {
@@ -101,7 +97,7 @@ TEST(OddDriverFiles, WhatFollowsTheLastRecordIsCarriedOverByEveryRewrite) {
 }
 
 TEST(OddDriverFiles, AnAddedDriverGoesAfterTheLastRecordSoTheChooserShowsIt) {
-    std::string two = record_of(1) + record_of(2);
+    std::string two = numbered_record(1) + numbered_record(2);
     std::string added = entered_record("Acme");
     struct addition_case {
         const char* what;

@@ -23,12 +23,9 @@ namespace {
 
 using testing::is_black;
 using testing::keys;
+using testing::screen;
 using testing::scripted_run;
 using testing::shows_text;
-
-const surface& screen() {
-    return graphics_surface();
-}
 
 struct picture_case {
     const char* name;

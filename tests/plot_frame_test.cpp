@@ -18,12 +18,9 @@ namespace tuneloft {
 namespace {
 
 using testing::is_black;
+using testing::screen;
 using testing::scripted_run;
 using testing::shows_text;
-
-const surface& screen() {
-    return graphics_surface();
-}
 
 // Every column the frame's vertical lines stand on: 10 to 100 Hz in steps of
 // 10, and 200 Hz.

@@ -25,12 +25,9 @@ namespace {
 
 using testing::is_black;
 using testing::keys;
+using testing::screen;
 using testing::scripted_run;
 using testing::shows_text;
-
-const surface& screen() {
-    return graphics_surface();
-}
 
 // Every surface shown at a key read, in order.
 std::vector<std::uint64_t> graphics_frames(scripted_run& run) {

@@ -30,4 +30,13 @@ inline cli_outcome run_command(const std::vector<std::string>& arguments) {
     return o;
 }
 
+// The lines of a command's output, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace tuneloft::testing

@@ -1,6 +1,8 @@
 // tuneloft-cli drivers, import and export: the listing of a whole file, the
 // CSV and XML readers with their refusals, the safe append that keeps every
 // old byte, and an export that imports back to the same records.
+#include "cli_run.hpp"
+
 #include "cli/commands.hpp"
 #include "cli/driver_import.hpp"
 #include "engine/data_file.hpp"
@@ -19,34 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct cli_run {
-    int status = -1;
-    std::string out, err;
-};
+using cli_run = testing::cli_outcome;
+using testing::lines_of;
 
-cli_run run(std::vector<std::string> args) {
-    args.insert(args.begin(), "tuneloft-cli");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    cli_streams io{out, err, false};
-    int status = run_cli(static_cast<int>(argv.size()), argv.data(), io);
-    return {status, out.str(), err.str()};
+cli_run run(const std::vector<std::string>& args) {
+    return testing::run_command(args);
 }
 
 std::string fixture(const char* name) {
     return (fs::path(TUNELOFT_SAMPLE_DATA).parent_path().parent_path() / "tests" / "cli" / "data" /
             name)
         .string();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The column at which `part` begins in a line, counted in characters.
@@ -322,9 +307,9 @@ TEST(Export, CsvImportsBackToTheSameRecords) {
                                     "\"@\" replaced\n");
         EXPECT_EQ(testing::read_bytes("copy.dat"), records_text(original)) << file;
     }
-    cli_run json = run({"export", "--file", TUNELOFT_SAMPLE_DATA, "json"});
-    ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.out, run({"drivers", "--file", TUNELOFT_SAMPLE_DATA, "--json"}).out);
+    cli_run exported = run({"export", "--file", TUNELOFT_SAMPLE_DATA, "json"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, run({"drivers", "--file", TUNELOFT_SAMPLE_DATA, "--json"}).out);
 }
 
 TEST(Import, RefusesAFifoOrADirectoryInOneLineWithoutBlocking) {

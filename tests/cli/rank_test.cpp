@@ -25,6 +25,7 @@ namespace tuneloft {
 namespace {
 
 using json = nlohmann::json;
+using testing::lines_of;
 using testing::run_command;
 
 // The design as the design command builds it, apart from the ranking.
@@ -59,14 +60,6 @@ std::vector<std::size_t> numbers_of(const json& ranking) {
     for (const json& row : ranking["drivers"])
         numbers.push_back(row["number"].get<std::size_t>());
     return numbers;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> words_of(const std::string& line) {

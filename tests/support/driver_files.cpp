@@ -91,10 +91,14 @@ driver numbered_driver(int n, const std::string& brand) {
     return d;
 }
 
+std::string numbered_record(int n) {
+    return driver_record_text(numbered_driver(n));
+}
+
 std::string numbered_drivers_text(int n) {
     std::string text;
     for (int i = 1; i <= n; ++i)
-        text += driver_record_text(numbered_driver(i));
+        text += numbered_record(i);
     return text;
 }
 

@@ -33,7 +33,8 @@ void write_bytes(const std::filesystem::path& p, const std::string& bytes);
 driver worked_example_driver();
 // A driver with every field given a value of its own, derived from `n`.
 driver numbered_driver(int n, const std::string& brand = "");
-// The file text of drivers 1 to n.
+// The record text of driver n, and the file text of drivers 1 to n.
+std::string numbered_record(int n);
 std::string numbered_drivers_text(int n);
 // The record text of a driver with only its texts given.
 std::string named_record(const std::string& brand, const std::string& model = "M",

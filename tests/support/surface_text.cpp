@@ -1,5 +1,6 @@
 #include "support/surface_text.hpp"
 
+#include "platform/surface/graphics_state.hpp"
 #include "platform/surface/surface.hpp"
 
 #include <memory>
@@ -31,6 +32,10 @@ namespace tuneloft::testing {
                 return ::testing::AssertionFailure() << "pixel (" << column << ", " << row
                                                      << ") is " << int{pixel_at(s, column, row)};
     return ::testing::AssertionSuccess();
+}
+
+const surface& screen() {
+    return graphics_surface();
 }
 
 } // namespace tuneloft::testing

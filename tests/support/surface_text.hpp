@@ -12,6 +12,9 @@ struct surface;
 
 namespace tuneloft::testing {
 
+// The graphics surface the program draws on.
+const surface& screen();
+
 ::testing::AssertionResult shows_text(const surface& s, int x, int y, std::string_view text,
                                       int colour);
 // True when no pixel of the rectangle (inclusive) is lit.
