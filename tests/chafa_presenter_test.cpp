@@ -145,42 +145,42 @@ TEST_F(ChafaPictures, SymbolsMakeNoPicture) {
 }
 
 TEST(PixelLayout, PixelForPixelWhereItFitsSmallerWhereNot) {
-    struct layout_case {
+    struct pixel_layout_case {
         const char* what;
         picture_way way;
         int height;
         terminal_size t;
         pixel_layout expected;
     };
-    for (const layout_case& c : {
-             layout_case{"sixel fits",
-                         picture_way::sixel,
-                         480,
-                         {110, 40, 660, 520},
-                         {640, 480, 8, 6, 80, 80}},
+    for (const pixel_layout_case& c : {
+             pixel_layout_case{"sixel fits",
+                               picture_way::sixel,
+                               480,
+                               {110, 40, 660, 520},
+                               {640, 480, 8, 6, 80, 80}},
              // 80x25 of 6x13: 480 pixels across, 24 rows of 13 less a
              // band below for the cursor: 306 high.
-             layout_case{"sixel shrinks",
-                         picture_way::sixel,
-                         350,
-                         {80, 25, 480, 325},
-                         {480, 262, 8, 6, 60, 44}},
-             layout_case{"kitty fits in 10x20 cells",
-                         picture_way::kitty,
-                         350,
-                         {100, 30, 1000, 600},
-                         {640, 350, 10, 20, 64, 18}},
+             pixel_layout_case{"sixel shrinks",
+                               picture_way::sixel,
+                               350,
+                               {80, 25, 480, 325},
+                               {480, 262, 8, 6, 60, 44}},
+             pixel_layout_case{"kitty fits in 10x20 cells",
+                               picture_way::kitty,
+                               350,
+                               {100, 30, 1000, 600},
+                               {640, 350, 10, 20, 64, 18}},
              // No pixel size told: VGA text cells of 8x16.
-             layout_case{"kitty, cells unknown",
-                         picture_way::kitty,
-                         350,
-                         {80, 25, 0, 0},
-                         {640, 350, 8, 16, 80, 22}},
-             layout_case{"kitty, no room",
-                         picture_way::kitty,
-                         480,
-                         {80, 25, 0, 0},
-                         {512, 384, 8, 16, 64, 24}},
+             pixel_layout_case{"kitty, cells unknown",
+                               picture_way::kitty,
+                               350,
+                               {80, 25, 0, 0},
+                               {640, 350, 8, 16, 80, 22}},
+             pixel_layout_case{"kitty, no room",
+                               picture_way::kitty,
+                               480,
+                               {80, 25, 0, 0},
+                               {512, 384, 8, 16, 64, 24}},
          }) {
         pixel_layout got = lay_out_pixels(c.way, 640, c.height, c.t);
         EXPECT_EQ(got.width, c.expected.width) << c.what;

@@ -29,7 +29,7 @@ TEST(DeviceAttributes, SixelIsAFourAmongTheParameters) {
              answer_case{"\x1b[62;4c", false},   // not an answer
              answer_case{"", false},
          })
-        EXPECT_EQ(answer_reports_sixel(c.answer), c.sixel) << testing::PrintToString(c.answer);
+        EXPECT_EQ(answer_reports_sixel(c.answer), c.sixel) << ::testing::PrintToString(c.answer);
 }
 
 TEST(DeviceAttributes, KeysTypedAroundTheAnswerAreKept) {

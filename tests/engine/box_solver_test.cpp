@@ -17,7 +17,7 @@
 namespace tuneloft {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double rho_c2 = 1.18 * 345.0 * 345.0; // the air's stiffness, Pa
 constexpr double inch = 0.0254;
 constexpr double cubic_foot = 0.028316846592;
