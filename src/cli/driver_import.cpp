@@ -2,6 +2,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/driver_source.hpp"
+#include "cli/plain_text.hpp"
 #include "cli/quantities.hpp"
 #include "engine/driver_formulas.hpp"
 #include "engine/formatted_text.hpp"
@@ -14,7 +15,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,14 +85,6 @@ bool blank(std::string_view text) {
                        [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
 struct column_kind {
     const char* name;
     import_value import_row::*slot;
@@ -141,7 +133,7 @@ std::vector<const column_kind*> header_columns(const std::vector<std::string>& h
                                                std::vector<std::string>& ignored) {
     std::vector<const column_kind*> kinds;
     for (const std::string& cell : header) {
-        std::string name = lower_case(std::string(trimmed(cell)));
+        std::string name = lower_case(trimmed(cell));
         const column_kind* kind = column_named(name);
         for (const column_kind* earlier : kinds) {
             if (kind == nullptr || earlier == nullptr || earlier->slot != kind->slot)

@@ -1,6 +1,7 @@
 #include "cli/driver_source.hpp"
 
 #include "cli/cli_errors.hpp"
+#include "cli/plain_text.hpp"
 #include "engine/driver_file.hpp"
 #include "platform/console/cp437.hpp"
 
@@ -18,12 +19,6 @@ std::string numbered(const std::vector<driver>& drivers, std::size_t i) {
 }
 
 } // namespace
-
-std::string lower_case(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::vector<driver> load_all_drivers(const std::string& filename) {
     driver_file file = read_driver_file(filename.c_str(), std::numeric_limits<std::size_t>::max());

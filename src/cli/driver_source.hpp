@@ -21,8 +21,6 @@ std::vector<driver> load_all_drivers(const std::string& filename);
 std::string driver_label(const driver& d);
 // A text field of a record (brand, model, notes) in UTF-8.
 std::string driver_text(const char* field, std::size_t size);
-// `text` with its ASCII letters in lower case, for names matched in either case.
-std::string lower_case(std::string text);
 
 // The index of the driver `name` stands for: its number, the one whose
 // "brand model" it is (letters in either case), or the only one it is part

@@ -1,6 +1,7 @@
 #include "cli/plot_drawing.hpp"
 
 #include "cli/cli_errors.hpp"
+#include "cli/plain_text.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
 #include "platform/console/cp437.hpp"
@@ -47,21 +48,6 @@ const quantity_facts& facts_of(plot_quantity q) {
         if (f.quantity == q)
             return f;
     return quantity_table[0];
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 std::string field_text(const char* field, std::size_t size) {
@@ -735,7 +721,7 @@ std::vector<plot_quantity> quantities_named(std::string_view list) {
     for (;;) {
         std::size_t comma = list.find(',', start);
         std::string_view name = trimmed(list.substr(start, comma - start));
-        std::string word = lower(name);
+        std::string word = lower_case(name);
         const quantity_facts* found = nullptr;
         for (const quantity_facts& f : quantity_table)
             if (word == f.word)
@@ -767,7 +753,7 @@ std::optional<plot_format> plot_format_of(std::string_view filename) {
     std::size_t dot = base.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return std::nullopt;
-    std::string extension = lower(base.substr(dot + 1));
+    std::string extension = lower_case(base.substr(dot + 1));
     if (extension == "svg")
         return plot_format::svg;
     if (extension == "pdf")

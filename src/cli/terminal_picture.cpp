@@ -1,5 +1,7 @@
 #include "cli/terminal_picture.hpp"
 
+#include "cli/plain_text.hpp"
+
 #include "platform/console/cp437.hpp"
 #include "platform/surface/font8x8.hpp"
 #include "platform/surface/surface.hpp"
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -88,9 +89,7 @@ std::string symbol_plot(const plot_contents& c, const terminal_size& size, bool 
 }
 
 bool names_utf8(const char* value) {
-    std::string v = value;
-    for (char& ch : v)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string v = lower_case(value);
     return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
 }
 
