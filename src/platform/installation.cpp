@@ -5,27 +5,26 @@
 
 namespace tuneloft {
 
-namespace {
-
 namespace fs = std::filesystem;
+
+fs::path beside_program(const fs::path& relative) {
+    std::error_code error;
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return (program.parent_path() / relative).lexically_normal();
+}
 
 bool is_file(const fs::path& p) {
     std::error_code ignored;
     return fs::is_regular_file(p, ignored);
 }
 
-} // namespace
-
 std::string installed_sample_file() {
-    std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        fs::path beside =
-            (program.parent_path() / TUNELOFT_DATADIR_FROM_BINDIR / "tuneloft" / "speaker.dat")
-                .lexically_normal();
-        if (is_file(beside))
-            return beside.string();
-    }
+    fs::path beside =
+        beside_program(fs::path(TUNELOFT_DATADIR_FROM_BINDIR) / "tuneloft" / "speaker.dat");
+    if (is_file(beside))
+        return beside.string();
     fs::path built_for = fs::path(TUNELOFT_DATADIR) / "speaker.dat";
     return is_file(built_for) ? built_for.string() : std::string();
 }

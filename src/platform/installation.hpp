@@ -2,9 +2,16 @@
 // version.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace tuneloft {
+
+// `relative`, a path from the running program's own directory, made whole
+// and normal; empty when the program's place cannot be told.
+std::filesystem::path beside_program(const std::filesystem::path& relative);
+// True for a regular file; false, without an error, for anything else.
+bool is_file(const std::filesystem::path& p);
 
 // The sample driver file installed with the program, found beside the
 // program itself (the data directory of its own installation prefix, so a

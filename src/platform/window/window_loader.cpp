@@ -14,20 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_file(const fs::path& p) {
-    std::error_code ignored;
-    return fs::is_regular_file(p, ignored);
-}
-
-fs::path module_beside_program() {
-    std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return {};
-    return (program.parent_path() / TUNELOFT_MODULEDIR_FROM_BINDIR / TUNELOFT_WINDOW_MODULE)
-        .lexically_normal();
-}
-
 std::string loader_error() {
     const char* message = dlerror();
     return message != nullptr ? message : "unknown error";
@@ -36,7 +22,8 @@ std::string loader_error() {
 // Beside the program, else where it was built for; the first when neither
 // holds one.
 std::string window_module_path() {
-    fs::path beside = module_beside_program();
+    fs::path beside =
+        beside_program(fs::path(TUNELOFT_MODULEDIR_FROM_BINDIR) / TUNELOFT_WINDOW_MODULE);
     if (is_file(beside))
         return beside.string();
     fs::path built_for = fs::path(TUNELOFT_MODULEDIR) / TUNELOFT_WINDOW_MODULE;
