@@ -4,6 +4,7 @@
 #include "engine/box_builder.hpp"
 #include "engine/box_circuit.hpp"
 #include "engine/extended_response.hpp"
+#include "support/sample_designs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -265,21 +266,7 @@ TEST(BoxBuilder, FastAirNamesTheAreaThatKeepsItWithinTheLimit) {
 // A 10-inch driver of Qts 0.3 in 0.95 cubic feet tuned to 37 Hz, at 100 W,
 // through a 2-inch duct: far too fast.
 box_circuit small_duct_circuit(circuit_box kind) {
-    box t{};
-    t.s.fs = 30;
-    t.s.qts = 0.3;
-    t.s.qes = 0.33;
-    t.s.qms = 1 / (1 / 0.3 - 1 / 0.33);
-    t.s.vas = 2;
-    t.s.re = 6;
-    t.s.size = 10;
-    t.vas = 2;
-    t.vb = 0.9472383;
-    t.fb = 37.2358623;
-    t.qloss = 7;
-    t.enclosure = enclosure_type::ported;
-    t.design_type = box_type::single;
-    t.amp_rms = 100;
+    box t = testing::ten_inch_ported_example();
     t.duct = boolean::true_;
     t.duct_area = pi;
     box_circuit c = circuit_of(t);

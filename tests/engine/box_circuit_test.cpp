@@ -93,14 +93,7 @@ std::optional<box> random_design(std::mt19937& random) {
 // A ported design of the workbench, aligned for its driver, with a duct.
 box aligned_ported_design() {
     box t{};
-    t.s.fs = 30;
-    t.s.qts = 0.3;
-    t.s.qes = 0.33;
-    t.s.qms = 1 / (1 / 0.3 - 1 / 0.33);
-    t.s.vas = 2;
-    t.s.re = 6;
-    t.s.size = 10;
-    t.s.xmax = 0.25;
+    t.s = testing::ten_inch_example_driver();
     configure(t, box_type::single, wiring_type::parallel, enclosure_type::ported);
     t.amp_rms = 100;
     compute_response(t);

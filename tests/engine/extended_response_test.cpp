@@ -53,15 +53,7 @@ driver example_driver(double qts, double qes) {
 
 // The vented example: an aligned box for qts 0.3, with a round 4-inch duct.
 box ported_example() {
-    box t{};
-    t.s = example_driver(0.3, 0.33);
-    t.vas = 2;
-    t.vb = 0.9472383;
-    t.fb = 37.2358623;
-    t.qloss = 7;
-    t.enclosure = enclosure_type::ported;
-    t.design_type = box_type::single;
-    t.amp_rms = 100;
+    box t = testing::ten_inch_ported_example();
     t.duct = boolean::true_;
     t.duct_area = 4 * pi;
     t.duct_length = 10;

@@ -63,4 +63,31 @@ driver random_consistent_driver(std::mt19937& random) {
     return d;
 }
 
+driver ten_inch_example_driver() {
+    driver d{};
+    d.fs = 30;
+    d.qts = 0.3;
+    d.qes = 0.33;
+    d.qms = 1 / (1 / 0.3 - 1 / 0.33);
+    d.vas = 2;
+    d.re = 6;
+    d.size = 10;
+    d.xmax = 0.25;
+    d.rms = 100;
+    return d;
+}
+
+box ten_inch_ported_example() {
+    box t{};
+    t.s = ten_inch_example_driver();
+    t.vas = 2;
+    t.vb = 0.9472383;
+    t.fb = 37.2358623;
+    t.qloss = 7;
+    t.enclosure = enclosure_type::ported;
+    t.design_type = box_type::single;
+    t.amp_rms = 100;
+    return t;
+}
+
 } // namespace tuneloft::testing

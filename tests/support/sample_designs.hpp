@@ -24,4 +24,12 @@ box make_design(const driver& d, box_type arrangement, enclosure_type enclosure,
 // drawn in that order).
 driver random_consistent_driver(std::mt19937& random);
 
+// The 10-inch example of the references: fs 30 Hz, Qts 0.3 from Qes 0.33
+// and the Qms that gives it, Vas 2 cubic feet, Re 6 ohms, Xmax 0.25 inch,
+// 100 W.
+driver ten_inch_example_driver();
+// That driver alone in its aligned ported box (0.9472383 cubic feet tuned
+// to 37.2358623 Hz, Q loss 7) at 100 W; no duct, no response computed.
+box ten_inch_ported_example();
+
 } // namespace tuneloft::testing
