@@ -1,9 +1,10 @@
 #include "engine/data_file.hpp"
 
+#include "engine/formatted_text.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -120,23 +121,6 @@ template <std::size_t size> void take_text(const char*& p, char (&field)[size]) 
         ++p;
 }
 
-__attribute__((format(printf, 2, 3))) void append_formatted(std::string& out, const char* format,
-                                                            ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length > 0) {
-        std::size_t start = out.size();
-        out.resize(start + static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-        out.pop_back();
-    }
-    va_end(args);
-}
-
 template <typename Source> int read_record(Source& in, driver& new_d) {
     new_d = driver{};
     std::string line;
@@ -203,12 +187,11 @@ void get_strings(const char* line, driver& new_d) {
 }
 
 std::string driver_record_text(const driver& d) {
-    std::string out;
     // The precisions only guard the fixed arrays; every text of a record is
     // terminated within its field.
-    append_formatted(out, "%.19s@%.9s@%.39s@\r\n", d.brand, d.model, d.name);
-    append_formatted(out, "%.3f %.3f %.3f %.3f %.3f\r\n", d.qes, d.qms, d.qts, d.vas, d.fs);
-    append_formatted(out, "%.3f %.3f %.3f %d\r\n", d.xmax, d.re, d.size, static_cast<int>(d.rms));
+    std::string out = formatted("%.19s@%.9s@%.39s@\r\n", d.brand, d.model, d.name);
+    out += formatted("%.3f %.3f %.3f %.3f %.3f\r\n", d.qes, d.qms, d.qts, d.vas, d.fs);
+    out += formatted("%.3f %.3f %.3f %d\r\n", d.xmax, d.re, d.size, static_cast<int>(d.rms));
     return out;
 }
 
