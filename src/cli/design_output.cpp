@@ -110,8 +110,7 @@ passband passband_of(const design_result& d) {
     return b;
 }
 
-build_numbers build_numbers_of(const design_result& d, const build_request& r,
-                               const std::vector<double>& grid) {
+build_numbers build_numbers_of(const design_result& d, const build_request& r) {
     const box& t = d.built.t;
     const box_circuit& c = d.built.circuit;
     enclosure_inputs in;
@@ -150,7 +149,7 @@ build_numbers build_numbers_of(const design_result& d, const build_request& r,
         check.length_m = in.duct_length_m;
         check.front_chamber = in.bandpass;
         check.inner_depth_m = in.bandpass ? b.plan.front_chamber.depth_m : b.plan.inner.depth_m;
-        port_velocity_peak fastest = peak_port_velocity(c, grid);
+        port_velocity_peak fastest = peak_port_velocity(d.extended);
         if (fastest.found) {
             check.peak_velocity_m_s = fastest.velocity_m_s;
             check.peak_frequency_hz = fastest.frequency_hz;
@@ -261,7 +260,7 @@ design_result design_result_of(const saved_design& recipe, const std::vector<dou
             d.radiator_excursion_mm.push_back(q.radiator_excursion_mm);
     }
     if (build)
-        d.build = build_numbers_of(d, *build, grid);
+        d.build = build_numbers_of(d, *build);
     return d;
 }
 

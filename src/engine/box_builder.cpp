@@ -305,17 +305,26 @@ duct_checks check_duct(const duct_check_inputs& in) {
     return c;
 }
 
-port_velocity_peak peak_port_velocity(const box_circuit& c,
-                                      const std::vector<double>& frequencies) {
+port_velocity_peak peak_port_velocity(const std::vector<extended_point>& points) {
     port_velocity_peak peak;
-    for (double f : frequencies) {
-        if (!(f > 0))
+    for (const extended_point& p : points) {
+        if (!(p.frequency_hz > 0))
             continue;
-        double v = circuit_quantities_at(c, f).point.port_velocity_m_s;
+        double v = p.port_velocity_m_s;
         if (std::isfinite(v) && (!peak.found || v > peak.velocity_m_s))
-            peak = {true, v, f};
+            peak = {true, v, p.frequency_hz};
     }
     return peak;
+}
+
+port_velocity_peak peak_port_velocity(const box_circuit& c,
+                                      const std::vector<double>& frequencies) {
+    std::vector<extended_point> points;
+    points.reserve(frequencies.size());
+    for (double f : frequencies)
+        if (f > 0)
+            points.push_back(circuit_quantities_at(c, f).point);
+    return peak_port_velocity(points);
 }
 
 } // namespace tuneloft

@@ -26,8 +26,6 @@ inline constexpr box_ratio golden_ratio{1, std::numbers::phi, std::numbers::phi 
 // a few window braces or dowels in a box of medium-density fibreboard.
 inline constexpr double default_bracing_fraction = 0.05;
 inline constexpr double default_panel_m = 0.018; // 18 mm board
-// The port's air above this speed is heard as chuffing.
-inline constexpr double default_port_velocity_limit_m_s = 17;
 
 // The volume a driver takes inside the box when its maker gives none: a cone
 // as deep as 0.4 of the piston diameter d, pi/12 d^2 (0.4 d) = pi d^3 / 30
@@ -182,12 +180,14 @@ struct duct_checks {
 duct_checks check_duct(const duct_check_inputs& in);
 
 // The highest port air speed over `frequencies` (Hz) and where it is; found
-// is false when the circuit gives none (no port, no sized duct).
+// is false when the circuit gives none (no port, no sized duct). The first
+// form reads it from points already computed.
 struct port_velocity_peak {
     bool found = false;
     double velocity_m_s = 0;
     double frequency_hz = 0;
 };
+port_velocity_peak peak_port_velocity(const std::vector<extended_point>& points);
 port_velocity_peak peak_port_velocity(const box_circuit& c, const std::vector<double>& frequencies);
 
 } // namespace tuneloft

@@ -16,6 +16,10 @@ namespace tuneloft {
 
 enum class circuit_box { closed, ported, bandpass4, passive };
 
+// The port's air above this speed is heard as chuffing: the limit the
+// builder's duct check and the solver take unless told otherwise.
+inline constexpr double default_port_velocity_limit_m_s = 17;
+
 // A passive radiator as masses, springs and resistance, SI units.
 struct passive_radiator {
     int count = 0;

@@ -49,7 +49,7 @@ struct solver_duct {
 
 struct solver_limits {
     double max_volume_m3 = 0; // all chambers together
-    double max_port_velocity_m_s = 17;
+    double max_port_velocity_m_s = default_port_velocity_limit_m_s;
     double max_duct_length_m = std::numeric_limits<double>::infinity(); // none by default
     double xmax_mm = 0;                                                 // the driver's
 };
