@@ -206,7 +206,7 @@ class painter {
             return s_.char_width * static_cast<double>(bytes.size());
         use_font(bold);
         cairo_text_extents_t extents;
-        cairo_text_extents(cr_, glyph_text(bytes).c_str(), &extents);
+        cairo_text_extents(cr_, cp437_to_utf8(bytes).c_str(), &extents);
         return extents.x_advance;
     }
 
@@ -234,7 +234,7 @@ class painter {
         double baseline = top + (s_.line - (font.ascent + font.descent)) / 2 + font.ascent;
         set_colour(colour);
         cairo_move_to(cr_, x, baseline);
-        cairo_show_text(cr_, glyph_text(bytes).c_str());
+        cairo_show_text(cr_, cp437_to_utf8(bytes).c_str());
         cairo_new_path(cr_);
     }
     void text_right(double right, double top, std::string_view bytes, const shade& colour) {
@@ -695,9 +695,9 @@ std::string described_svg(const std::string& svg, const plot_contents& c) {
         return svg;
     std::string description;
     for (plot_quantity q : c.quantities)
-        description += "panel: " + glyph_text(panel_title(c, q)) + "\n";
+        description += "panel: " + cp437_to_utf8(panel_title(c, q)) + "\n";
     for (const std::string& entry : legend_entries(c))
-        description += "design: " + glyph_text(entry) + "\n";
+        description += "design: " + cp437_to_utf8(entry) + "\n";
     std::string words = "\n<title>" + xml_escaped(plot_heading(c)) + "</title>\n<desc>" +
                         xml_escaped(description) + "</desc>";
     std::string out = svg;
@@ -709,7 +709,7 @@ std::string pdf_title(const plot_contents& c) {
     std::string title = plot_heading(c);
     std::vector<std::string> entries = legend_entries(c);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        title += (i == 0 ? ": " : "; ") + glyph_text(entries[i]);
+        title += (i == 0 ? ": " : "; ") + cp437_to_utf8(entries[i]);
     return title;
 }
 
@@ -877,13 +877,6 @@ std::string plot_file(const plot_contents& c, plot_format format, plot_size size
     refuse_status(cairo_surface_status(surface.get()));
     surface.reset();
     return format == plot_format::svg ? described_svg(bytes, c) : bytes;
-}
-
-std::string glyph_text(std::string_view bytes) {
-    std::string out;
-    for (char ch : bytes)
-        append_utf8(out, cp437_to_unicode(static_cast<std::uint8_t>(ch)));
-    return out;
 }
 
 } // namespace tuneloft

@@ -85,8 +85,4 @@ std::vector<plot_text> draw_plot(cairo_t* cr, const plot_contents& c, double wid
 // The whole file; command_failure when cairo cannot make it.
 std::string plot_file(const plot_contents& c, plot_format format, plot_size size);
 
-// A text of the plot in UTF-8, each byte as its code page 437 glyph, so that
-// control bytes of a driver's name never reach a file or a terminal as such.
-std::string glyph_text(std::string_view bytes);
-
 } // namespace tuneloft

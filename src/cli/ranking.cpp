@@ -134,13 +134,7 @@ void append_dash(std::string& out, std::size_t width) {
 // A text field of a record in UTF-8, without a string of its own: a table
 // or a JSON of 100,000 rows is made in one.
 void append_record_text(std::string& out, const char* field, std::size_t size) {
-    for (std::size_t i = 0; i < size && field[i] != '\0'; ++i) {
-        auto byte = static_cast<std::uint8_t>(field[i]);
-        if (byte < 128)
-            out += field[i];
-        else
-            append_utf8(out, cp437_to_unicode(byte));
-    }
+    append_cp437_text_utf8(out, std::string_view(field, strnlen(field, size)));
 }
 
 // A text field left-aligned: a byte of the record is one character on the

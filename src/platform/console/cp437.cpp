@@ -79,7 +79,7 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string cp437_to_utf8(const std::string& bytes) {
+std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes)
@@ -90,6 +90,11 @@ std::string cp437_to_utf8(const std::string& bytes) {
 std::string cp437_text_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    append_cp437_text_utf8(out, bytes);
+    return out;
+}
+
+void append_cp437_text_utf8(std::string& out, std::string_view bytes) {
     for (char c : bytes) {
         auto byte = static_cast<std::uint8_t>(c);
         if (byte < 128)
@@ -97,7 +102,6 @@ std::string cp437_text_to_utf8(std::string_view bytes) {
         else
             append_utf8(out, cp437_to_unicode(byte));
     }
-    return out;
 }
 
 std::optional<std::string> utf8_to_cp437_text(std::string_view utf8) {

@@ -19,13 +19,15 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 char cp437_to_ascii(std::uint8_t byte);
 // UTF-8 encoding of one code point.
 void append_utf8(std::string& out, char32_t code_point);
-// A line of bytes in UTF-8.
-std::string cp437_to_utf8(const std::string& bytes);
+// A line of bytes in UTF-8, each byte as its glyph (control bytes too).
+std::string cp437_to_utf8(std::string_view bytes);
 // A text of a driver file outside the screen (a JSON or CSV file, a shell):
 // ASCII bytes, control codes too, as themselves, bytes 128 to 255 as their
 // glyphs. The way back gives nothing for text that is not UTF-8 or holds a
 // character code page 437 has not.
 std::string cp437_text_to_utf8(std::string_view bytes);
+// The same, added to the end of `out` (a table of many rows made in one).
+void append_cp437_text_utf8(std::string& out, std::string_view bytes);
 std::optional<std::string> utf8_to_cp437_text(std::string_view utf8);
 
 } // namespace tuneloft
