@@ -32,20 +32,24 @@ std::vector<double> grid_of(const grid_request& request) {
     return frequency_grid(request.from_hz, request.to_hz, request.points_per_octave);
 }
 
-saved_design load_design_file(const std::string& filename) {
+std::string input_file_bytes(const std::string& filename, const char* what) {
     file_content content = read_whole_file(filename.c_str());
     switch (content.result) {
     case file_content::outcome::read:
-        break;
+        return std::move(content.bytes);
     case file_content::outcome::missing:
         throw refused_input(filename + " was not found");
     case file_content::outcome::not_a_file:
-        throw refused_input(filename + " is " + kind_text(content.kind) + ", not a design file");
+        throw refused_input(filename + " is " + kind_text(content.kind) + ", not " + what);
     default:
         throw command_failure(filename + " could not be read (" + content.reason + ")");
     }
+}
+
+saved_design load_design_file(const std::string& filename) {
+    std::string bytes = input_file_bytes(filename, "a design file");
     std::string error;
-    std::optional<saved_design> design = parse_saved_design(content.bytes, error);
+    std::optional<saved_design> design = parse_saved_design(bytes, error);
     if (!design)
         throw refused_input(filename + ": " + error);
     return *design;

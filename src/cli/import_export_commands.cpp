@@ -29,20 +29,6 @@ struct export_options {
     std::string output;
 };
 
-std::string bytes_to_import(const std::string& filename) {
-    file_content content = read_whole_file(filename.c_str());
-    switch (content.result) {
-    case file_content::outcome::read:
-        return std::move(content.bytes);
-    case file_content::outcome::missing:
-        throw refused_input(filename + " was not found");
-    case file_content::outcome::not_a_file:
-        throw refused_input(filename + " is " + kind_text(content.kind) + ", not a file to import");
-    default:
-        throw command_failure(filename + " could not be read (" + content.reason + ")");
-    }
-}
-
 // A data file that can take drivers, or the reason why not, before any
 // input is read. A missing one is fine: it is made when there are drivers.
 void check_target(const std::string& filename) {
@@ -92,7 +78,7 @@ void add_to_file(const std::string& filename, const std::vector<driver>& drivers
 
 void run_import(const import_options& o, cli_streams& io) {
     check_target(o.to);
-    import_rows rows = rows_of(o, bytes_to_import(o.input));
+    import_rows rows = rows_of(o, input_file_bytes(o.input, "a file to import"));
     for (const std::string& note : rows.notes)
         io.err << "tuneloft-cli: " << o.input << ": " << note << "\n";
     if (rows.rows.empty())
