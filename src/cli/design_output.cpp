@@ -18,10 +18,6 @@ using json = nlohmann::ordered_json;
 constexpr double not_known = std::numeric_limits<double>::quiet_NaN();
 constexpr double litres_per_cubic_metre = 1000;
 
-int amplifier_total(const box& t) {
-    return t.amp_rms * (t.design_type == box_type::single ? 1 : 2);
-}
-
 peak extreme(const std::vector<double>& frequencies, const std::vector<double>& values,
              bool lowest = false) {
     peak p{not_known, not_known};
@@ -71,7 +67,7 @@ double front_liters(const design_result& d) {
 std::string header_line(const design_result& d, const char* what) {
     return formatted("* Tuneloft %s: %s, %s, %s, %d W\n", what, driver_label(d.built.t.s).c_str(),
                      arrangement_word(d.built.t.design_type), box_summary(d).c_str(),
-                     amplifier_total(d.built.t));
+                     amplifier_total_w(d.built.t));
 }
 
 // The -3 dB points either side of the highest SPL, on a grid wide enough to
@@ -117,7 +113,7 @@ build_numbers build_numbers_of(const design_result& d, const build_request& r) {
     in.net_m3 = c.box_m3;
     in.bandpass = c.kind == circuit_box::bandpass4;
     in.front_net_m3 = c.front_m3;
-    int drivers = t.design_type == box_type::single ? 1 : 2;
+    int drivers = driver_count(t);
     in.driver_displacement_m3 = r.driver_displacement_m3.value_or(
         drivers * default_driver_displacement_m3(t.s.size * metres_per_inch));
     double area_in2 = 0, length_in = 0;
@@ -392,9 +388,9 @@ std::string design_text(const design_result& d) {
         out += formatted(
             "High-pass:            order %d at %.1f Hz%s\n", c.highpass.order, c.highpass.corner_hz,
             c.highpass.q > 0 ? formatted(", Q %.2f", c.highpass.q).c_str() : " (Butterworth)");
-    out +=
-        formatted("Peak cone excursion:  %.2f mm at %.0f Hz with %d W (Xmax %.2f mm)\n",
-                  s.excursion_mm.value, s.excursion_mm.frequency_hz, amplifier_total(t), s.xmax_mm);
+    out += formatted("Peak cone excursion:  %.2f mm at %.0f Hz with %d W (Xmax %.2f mm)\n",
+                     s.excursion_mm.value, s.excursion_mm.frequency_hz, amplifier_total_w(t),
+                     s.xmax_mm);
     if (s.port_velocity_m_s)
         out += formatted("Peak port air speed:  %.1f m/s at %.0f Hz\n", s.port_velocity_m_s->value,
                          s.port_velocity_m_s->frequency_hz);
@@ -436,7 +432,7 @@ json design_json(const design_result& d) {
     j["f3_hz"] = workbench ? json(t.f3) : json(nullptr);
     j["slope_db_per_octave"] = workbench ? json(t.slope) : json(nullptr);
     j["amp_rms_w"] = t.amp_rms;
-    j["amp_total_w"] = amplifier_total(t);
+    j["amp_total_w"] = amplifier_total_w(t);
     double duct_area = has_duct(t) ? t.duct_area : d.built.front.duct ? d.built.front.area_in2 : 0;
     double duct_length = has_duct(t) ? t.duct_length : d.built.front.length_in;
     j["duct_area_in2"] = duct_area > 0 ? json(duct_area) : json(nullptr);

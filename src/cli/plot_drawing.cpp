@@ -54,13 +54,9 @@ std::string field_text(const char* field, std::size_t size) {
     return std::string(trimmed(std::string_view(field, strnlen(field, size))));
 }
 
-int amplifier_total(const box& t) {
-    return t.amp_rms * (t.design_type == box_type::single ? 1 : 2);
-}
-
 bool powers_differ(const plot_contents& c) {
     for (const design_result& d : c.designs)
-        if (amplifier_total(d.built.t) != amplifier_total(c.designs.front().built.t))
+        if (amplifier_total_w(d.built.t) != amplifier_total_w(c.designs.front().built.t))
             return true;
     return false;
 }
@@ -795,7 +791,7 @@ std::vector<std::string> legend_entries(const plot_contents& c) {
             e += std::string(", ") + arrangement_word(t.design_type);
         e += ", " + box_summary(d);
         if (with_power)
-            e += formatted(", %d W", amplifier_total(t));
+            e += formatted(", %d W", amplifier_total_w(t));
         entries.push_back(std::move(e));
     }
     return entries;
@@ -806,7 +802,7 @@ std::string panel_title(const plot_contents& c, plot_quantity q) {
     if (q == plot_quantity::spl) {
         if (c.designs.empty() || powers_differ(c))
             return "SPL at each design's power (dB)";
-        return formatted("SPL at %d W (dB)", amplifier_total(c.designs.front().built.t));
+        return formatted("SPL at %d W (dB)", amplifier_total_w(c.designs.front().built.t));
     }
     return std::string(f.title) + " (" + f.unit + ")";
 }

@@ -383,7 +383,7 @@ saved_design saved_design_of(const box& t) {
         if (is_true(t.duct))
             d.edits.duct_area_in2 = t.duct_area;
     }
-    int drivers = t.design_type == box_type::single ? 1 : 2;
+    int drivers = driver_count(t);
     d.edits.power_w = static_cast<double>(t.amp_rms) * drivers;
     return d;
 }

@@ -73,4 +73,13 @@ inline boolean to_boolean(bool b) {
     return b ? boolean::true_ : boolean::false_;
 }
 
+// One driver alone, two in every other arrangement.
+inline int driver_count(const box& t) {
+    return t.design_type == box_type::single ? 1 : 2;
+}
+// The amplifier's power for all the drivers together, W (amp_rms is each one's).
+inline int amplifier_total_w(const box& t) {
+    return t.amp_rms * driver_count(t);
+}
+
 } // namespace tuneloft
