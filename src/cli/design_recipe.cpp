@@ -16,7 +16,6 @@ namespace tuneloft {
 
 namespace {
 
-constexpr double new_ported_qloss = 7;
 constexpr double highest_corner_hz = 20000;
 constexpr int most_radiators = 16;
 
@@ -126,7 +125,7 @@ double chamber_m3(double liters, const char* chamber) {
 
 double qloss_of(const design_edit_values& e) {
     if (!e.qloss)
-        return new_ported_qloss;
+        return default_qloss(enclosure_type::ported);
     double q = *e.qloss;
     if (!(q >= 3))
         throw refused_input(plain_text(qloss_refusal_text(edit_refusal::below_three)));

@@ -8,6 +8,7 @@
 #include "cli/design_output.hpp"
 #include "cli/driver_source.hpp"
 #include "cli/quantities.hpp"
+#include "engine/alignments.hpp"
 #include "engine/box_solver.hpp"
 #include "engine/edit_texts.hpp"
 #include "engine/units.hpp"
@@ -101,7 +102,7 @@ box_circuit template_circuit(const saved_design& base, enclosure_type enclosure)
              : enclosure == enclosure_type::ported ? circuit_box::ported
                                                    : circuit_box::closed;
     if (c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4)
-        c.qloss = 7;
+        c.qloss = default_qloss(enclosure_type::ported);
     return c;
 }
 
