@@ -73,19 +73,36 @@ int floor_div(int a, int b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-std::string symbol_plot(const plot_contents& c, const terminal_size& size, bool utf8) {
-    int columns = std::clamp(size.columns, 1, most_symbol_columns);
-    int rows = std::clamp(size.rows - 1, 1, most_symbol_rows);
-    int width = columns * dots_across, height = rows * dots_down;
+// The plot drawn by cairo at the size given, as palette indexes, with the
+// texts still to be put on it; all black where cairo could not make the image.
+struct indexed_drawing {
+    indexed_picture picture;
+    std::vector<plot_text> texts;
+};
+
+indexed_drawing draw_indexed(const plot_contents& c, int width, int height, plot_look look) {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
                                                           cairo_destroy);
-    std::vector<plot_text> texts = draw_plot(cr.get(), c, width, height, plot_look::screen_symbols);
+    indexed_drawing d;
+    d.texts = draw_plot(cr.get(), c, width, height, look);
     cairo_surface_flush(surface.get());
-    indexed_picture dots = indexed_pixels(cairo_image_surface_get_data(surface.get()), width,
-                                          height, cairo_image_surface_get_stride(surface.get()));
-    return symbol_text(dots, texts, utf8);
+    if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS)
+        d.picture = indexed_pixels(cairo_image_surface_get_data(surface.get()), width, height,
+                                   cairo_image_surface_get_stride(surface.get()));
+    else
+        d.picture = {width, height,
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+    return d;
+}
+
+std::string symbol_plot(const plot_contents& c, const terminal_size& size, bool utf8) {
+    int columns = std::clamp(size.columns, 1, most_symbol_columns);
+    int rows = std::clamp(size.rows - 1, 1, most_symbol_rows);
+    indexed_drawing d =
+        draw_indexed(c, columns * dots_across, rows * dots_down, plot_look::screen_symbols);
+    return symbol_text(d.picture, d.texts, utf8);
 }
 
 bool names_utf8(const char* value) {
@@ -180,21 +197,9 @@ void write_texts(indexed_picture& picture, const std::vector<plot_text>& texts) 
 indexed_picture indexed_plot(const plot_contents& c, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
-                                                          cairo_destroy);
-    std::vector<plot_text> texts = draw_plot(cr.get(), c, width, height, plot_look::screen_pixels);
-    cairo_surface_flush(surface.get());
-    indexed_picture picture;
-    if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS)
-        picture = indexed_pixels(cairo_image_surface_get_data(surface.get()), width, height,
-                                 cairo_image_surface_get_stride(surface.get()));
-    else
-        picture = {width, height,
-                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
-    write_texts(picture, texts);
-    return picture;
+    indexed_drawing d = draw_indexed(c, width, height, plot_look::screen_pixels);
+    write_texts(d.picture, d.texts);
+    return d.picture;
 }
 
 std::string symbol_text(const indexed_picture& dots, const std::vector<plot_text>& texts,
