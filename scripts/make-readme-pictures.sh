@@ -289,20 +289,9 @@ session_dir "$cli_dir"
     driver="Nordwave NW-10"
     "$cli" design "$driver" --box closed --save closed.json >/dev/null
     "$cli" design "$driver" --box ported --duct 1x7cm --save ported.json >/dev/null
-    designs=(closed.json ported.json)
-    # A tuneloft-cli built before it had the bandpass box refuses the box or
-    # its options: the plot then compares the other two.
-    if "$cli" design "$driver" --box bandpass4 --rear 40l --front 25l --tuning 55 --duct 1x7cm \
-        --save bandpass.json >/dev/null 2>bandpass.err; then
-        designs+=(bandpass.json)
-    elif [ $? = 2 ] && grep -qE 'bandpass4|--rear|--front' bandpass.err; then
-        echo "$name: note: this tuneloft-cli has no bandpass4 box ($(head -1 bandpass.err));" \
-            "cli-plot.svg compares the closed and the ported box only"
-    else
-        cat bandpass.err >&2
-        exit 1
-    fi
-    "$cli" plot "${designs[@]}" -o "$pictures/cli-plot.svg"
+    "$cli" design "$driver" --box bandpass4 --rear 40l --front 25l --tuning 55 --duct 1x7cm \
+        --save bandpass.json >/dev/null
+    "$cli" plot closed.json ported.json bandpass.json -o "$pictures/cli-plot.svg"
 )
 
 mkdir -p "$out_dir"
