@@ -57,9 +57,9 @@ void draw_arc(surface& s, int x, int y, int first_angle, int last_angle, int r, 
 // pixels are drawn.
 void draw_text(surface& s, int x, int y, std::string_view text, int colour);
 // A fingerprint of the visible pixels and the height (XXH64 of the pixels
-// packed two to a byte, seeded with the height). Every screen a scripted run
-// prints and every picture the terminal shows is keyed by it, so it reads the
-// surface a word at a time.
+// packed two to a byte, seeded with the height). Every graphics screen a
+// scripted run prints is keyed by it, so it reads the surface a word at a
+// time.
 std::uint64_t surface_hash(const surface& s);
 
 } // namespace tuneloft

@@ -48,7 +48,8 @@ std::array<bool, 16> colours_used(const indexed_picture& picture) {
     return used;
 }
 
-} // namespace
+// The longest payload of one kitty graphics command the protocol allows.
+constexpr std::size_t kitty_chunk_size = 4096;
 
 std::string base64(std::string_view bytes) {
     static constexpr char digits[] =
@@ -77,6 +78,8 @@ std::string base64(std::string_view bytes) {
     }
     return out;
 }
+
+} // namespace
 
 std::string kitty_png_picture(const indexed_picture& picture, int columns, int rows) {
     std::string png = palette_png(picture.pixels.data(), picture.width, picture.height);

@@ -6,14 +6,10 @@
 
 #include "platform/terminal/terminal_graphics.hpp"
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tuneloft {
-
-// The longest payload of one kitty graphics command the protocol allows.
-inline constexpr std::size_t kitty_chunk_size = 4096;
 
 // The kitty command that shows the picture at the cursor over `columns` x
 // `rows` cells: PNG data (f=100) in base64, split into chunks (m=1 on all
@@ -23,7 +19,5 @@ std::string kitty_png_picture(const indexed_picture& picture, int columns, int r
 // The picture as a sixel image at the cursor, every pixel painted, black
 // included, so that the terminal's own background never shows through.
 std::string sixel_image(const indexed_picture& picture);
-
-std::string base64(std::string_view bytes);
 
 } // namespace tuneloft
