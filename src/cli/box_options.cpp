@@ -2,11 +2,13 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/quantities.hpp"
+#include "engine/edit_texts.hpp"
 #include "engine/units.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tuneloft {
@@ -83,6 +85,18 @@ void add_shared_design_options(CLI::App& command, shared_design_options& o) {
     command.add_option("--highpass", o.highpass,
                        "a high-pass in front of the amplifier: F (Butterworth, order 2), F:ORDER "
                        "(1 to 4) or F:2:Q");
+}
+
+driver named_driver(const shared_design_options& o) {
+    std::vector<driver> drivers = load_all_drivers(o.file);
+    return drivers[find_driver(drivers, o.driver_name)];
+}
+
+double power_of(const std::string& typed) {
+    std::optional<double> w = watts_of(typed);
+    if (!w)
+        throw refused_input(plain_text(power_not_a_number_text));
+    return *w;
 }
 
 void apply_shared_design_options(const shared_design_options& o, saved_design& d) {

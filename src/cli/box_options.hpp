@@ -28,8 +28,13 @@ struct shared_design_options {
     std::string highpass, radiator, radiator_mass, radiator_xmax;
 };
 void add_shared_design_options(CLI::App& command, shared_design_options& o);
+// The driver DRIVER names in --file.
+driver named_driver(const shared_design_options& o);
 // The arrangement, wiring, high-pass and radiators given, into the design.
 void apply_shared_design_options(const shared_design_options& o, saved_design& d);
+// --power as typed ("100", "100w"), in watts; refused_input in the power
+// editor's words.
+double power_of(const std::string& typed);
 // A chamber's volume ("40l", "1.4ft3", "1.4"), in liters.
 double chamber_liters(const std::string& text, const char* option);
 // "N:DIAMETER:FS:QMS:VAS" or "N:DIAMETER:MMS:CMS:QMS" (the mass with g).

@@ -70,7 +70,7 @@ void apply_options(const design_options& o, saved_design& d) {
         e.duct_count = plain_number(duct->count);
     }
     if (!o.power.empty())
-        e.power_w = number_or_refuse(watts_of(o.power), power_not_a_number_text);
+        e.power_w = power_of(o.power);
     if (!o.rear.empty())
         d.rear_l = chamber_liters(o.rear, "--rear");
     if (!o.front.empty())
@@ -87,8 +87,7 @@ saved_design recipe_of(const design_options& o) {
         if (o.shared.driver_name.empty())
             throw refused_input(
                 "name a DRIVER (its number or part of its name) or --load a design");
-        std::vector<driver> drivers = load_all_drivers(o.shared.file);
-        d.s = drivers[find_driver(drivers, o.shared.driver_name)];
+        d.s = named_driver(o.shared);
         d.enclosure = recommended_enclosure(d.s);
     }
     apply_options(o, d);

@@ -77,16 +77,11 @@ const char* no_box_text(no_box_reason r) {
 // other box's own inputs, closed so that nothing of a box is chosen yet.
 saved_design base_recipe(const solve_options& o) {
     saved_design d;
-    std::vector<driver> drivers = load_all_drivers(o.shared.file);
-    d.s = drivers[find_driver(drivers, o.shared.driver_name)];
+    d.s = named_driver(o.shared);
     apply_shared_design_options(o.shared, d);
     set_box(d, o.enclosure);
-    if (!o.power.empty()) {
-        std::optional<double> w = watts_of(o.power);
-        if (!w)
-            throw refused_input(plain_text(power_not_a_number_text));
-        d.edits.power_w = *w;
-    }
+    if (!o.power.empty())
+        d.edits.power_w = power_of(o.power);
     return d;
 }
 
