@@ -69,10 +69,7 @@ void edit_power(built_design& d, const design_edit_values& e) {
 }
 
 void configure_driver(built_design& d, const saved_design& r, enclosure_type enclosure) {
-    d.t.s = r.s;
-    configure(d.t, r.arrangement, r.wiring, enclosure);
-    d.t.amp_rms = starting_amp_rms(d.t);
-    compute_response(d.t);
+    d.t = new_design(r.s, r.arrangement, r.wiring, enclosure);
 }
 
 void build_workbench_box(built_design& d, const saved_design& r) {

@@ -308,12 +308,8 @@ std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t num
                                                 const rank_request& request) {
     if (!has_alignment_parameters(d))
         return std::nullopt;
-    box t{};
-    t.s = d;
-    configure(t, request.arrangement, wiring_type::parallel,
-              request.enclosure.value_or(recommended_enclosure(d)));
-    t.amp_rms = starting_amp_rms(t);
-    compute_response(t);
+    box t = new_design(d, request.arrangement, wiring_type::parallel,
+                       request.enclosure.value_or(recommended_enclosure(d)));
     if (!response_computed(t) || !is_design(t))
         return std::nullopt;
     ranked_design r;

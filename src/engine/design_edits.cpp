@@ -1,5 +1,6 @@
 #include "engine/design_edits.hpp"
 
+#include "engine/alignments.hpp"
 #include "engine/design_values.hpp"
 #include "engine/int16_conversion.hpp"
 #include "engine/math_routines.hpp"
@@ -168,6 +169,16 @@ edit_refusal set_amplifier_power(box& t, double watts) {
 std::int16_t starting_amp_rms(const box& t) {
     bool two_in_series = t.wiring == wiring_type::series && t.design_type != box_type::single;
     return two_in_series ? static_cast<std::int16_t>(t.s.rms / 4) : t.s.rms;
+}
+
+box new_design(const driver& d, box_type arrangement, wiring_type wiring,
+               enclosure_type enclosure) {
+    box t{};
+    t.s = d;
+    configure(t, arrangement, wiring, enclosure);
+    t.amp_rms = starting_amp_rms(t);
+    compute_response(t);
+    return t;
 }
 
 int nominal_load_ohms(const box& t, bool with_two_ohm_single_class) {

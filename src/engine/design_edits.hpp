@@ -67,6 +67,11 @@ edit_refusal set_amplifier_power(box& t, double watts);
 // in series.
 std::int16_t starting_amp_rms(const box& t);
 
+// A design as a new one starts from a driver: configured for the
+// arrangement, wiring and box, its starting power set and its response
+// computed.
+box new_design(const driver& d, box_type arrangement, wiring_type wiring, enclosure_type enclosure);
+
 // The nominal load the amplifier sees, from the driver's DC resistance
 // scaled for the wiring of two drivers; a value on a limit belongs to the
 // lower class. Ohms: 4 or 8 for one driver (2, 4 or 8 where the power prompt
