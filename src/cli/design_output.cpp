@@ -60,6 +60,11 @@ other_box kind_of(const design_result& d) {
     return d.recipe.other;
 }
 
+// Whether the design is one of the workbench's two boxes.
+bool is_workbench_box(const design_result& d) {
+    return kind_of(d) == other_box::none;
+}
+
 double front_liters(const design_result& d) {
     return program_liters(d.built.circuit.front_m3);
 }
@@ -299,7 +304,7 @@ design_summary summary_of(const design_result& d) {
 std::vector<std::string> report_of(const design_result& d) {
     const box& t = d.built.t;
     const box_circuit& c = d.built.circuit;
-    if (is_workbench_box(d.built))
+    if (is_workbench_box(d))
         return design_report(t);
     std::vector<std::string> lines{driver_line(t), arrangement_line(t)};
     if (kind_of(d) == other_box::bandpass4) {
@@ -362,7 +367,7 @@ std::string design_text(const design_result& d) {
     } else {
         out += formatted("Box volume:           %.1f l\n", s.volume_l);
     }
-    if (is_workbench_box(d.built) && is_ported(t))
+    if (is_workbench_box(d) && is_ported(t))
         out += formatted("Tuning:               %.1f Hz\n", t.fb);
     if (has_duct(t))
         out += formatted("Duct:                 %.0f mm2 in all, %.0f mm long\n",
@@ -371,7 +376,7 @@ std::string design_text(const design_result& d) {
         out += formatted("Duct:                 %.0f mm2 in all, %.0f mm long\n",
                          d.built.front.area_in2 * mm_per_inch * mm_per_inch,
                          d.built.front.length_in * mm_per_inch);
-    if (is_workbench_box(d.built))
+    if (is_workbench_box(d))
         out += formatted("Cut-off (f3):         %.1f Hz\n", t.f3);
     if (s.bandpass)
         out += formatted("Passband (-3 dB):     %.1f Hz to %.1f Hz, %.1f dB above the driver "
@@ -409,7 +414,7 @@ std::string design_text(const design_result& d) {
 json design_json(const design_result& d) {
     const box& t = d.built.t;
     const box_circuit& c = d.built.circuit;
-    bool workbench = is_workbench_box(d.built);
+    bool workbench = is_workbench_box(d);
     design_summary s = summary_of(d);
     json j;
     // The inputs in the form of a kept design, which `design --load` reads.

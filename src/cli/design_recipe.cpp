@@ -270,7 +270,6 @@ highpass_filter highpass_of(const highpass_values& h) {
 
 built_design build_design(const saved_design& recipe) {
     built_design d;
-    d.recipe = recipe;
     switch (recipe.other) {
     case other_box::none:
         build_workbench_box(d, recipe);
@@ -285,10 +284,6 @@ built_design build_design(const saved_design& recipe) {
     if (recipe.highpass)
         d.circuit.highpass = highpass_of(*recipe.highpass);
     return d;
-}
-
-bool is_workbench_box(const built_design& d) {
-    return d.recipe.other == other_box::none;
 }
 
 } // namespace tuneloft

@@ -27,7 +27,6 @@ struct built_design {
     box t{};
     // Every extended quantity comes from it.
     box_circuit circuit;
-    saved_design recipe;
     front_port front; // bandpass4 only
     // What the editors would have said without refusing: a dropped duct,
     // a power above the driver's rating.
@@ -36,8 +35,5 @@ struct built_design {
 
 // refused_input with the editor's words for an edit it refuses.
 built_design build_design(const saved_design& recipe);
-
-// Whether the design is one of the workbench's two boxes.
-bool is_workbench_box(const built_design& d);
 
 } // namespace tuneloft
