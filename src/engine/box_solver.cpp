@@ -146,7 +146,8 @@ struct duct_choice {
     double length_in = 0;
 };
 
-// duct_length_for is a k A - 0.88 sqrt(A) with k = 2691 / (fb^2 vb), rising
+// duct_length_for is k A - c sqrt(A) with k = duct_tuning_factor / (fb^2 vb)
+// and c = duct_end_correction, rising
 // from its zero on; the areas of zero length and of `length_in` solve it.
 double found_ducts_area_in2(const solver_request& r, double fb_hz, double volume_ft3,
                             const full_drive& drive) {
@@ -156,12 +157,13 @@ double found_ducts_area_in2(const solver_request& r, double fb_hz, double volume
                                                 headroom(r.limits.xmax_mm, drive.excursion_mm[i]));
     double needed_in2 =
         needed_m3_s / r.limits.max_port_velocity_m_s / square_metres_per_square_inch;
-    double k = 2691 / (fb_hz * fb_hz * volume_ft3);
-    double zero_length_in2 = std::pow(0.88 / k, 2);
+    constexpr double c = duct_end_correction;
+    double k = duct_tuning_factor / (fb_hz * fb_hz * volume_ft3);
+    double zero_length_in2 = std::pow(c / k, 2);
     double longest_in2 = infinity;
     if (std::isfinite(r.limits.max_duct_length_m)) {
         double length_in = r.limits.max_duct_length_m / metres_per_inch;
-        longest_in2 = std::pow((0.88 + std::sqrt(0.88 * 0.88 + 4 * k * length_in)) / (2 * k), 2);
+        longest_in2 = std::pow((c + std::sqrt(c * c + 4 * k * length_in)) / (2 * k), 2);
     }
     // Just inside both ends, so that duct_length_for's rounding cannot put
     // the chosen duct outside them.

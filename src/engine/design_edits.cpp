@@ -145,8 +145,8 @@ edit_refusal resize_existing_duct(box& t) {
 
 double duct_length_for(double area, double fb, double vb) {
     // The tuning term whole first, then the end correction.
-    double tuning_term = 2691 * area / (std::pow(fb, 2) * vb);
-    return tuning_term - 0.88 * std::sqrt(area);
+    double tuning_term = duct_tuning_factor * area / (std::pow(fb, 2) * vb);
+    return tuning_term - duct_end_correction * std::sqrt(area);
 }
 
 bool drop_negative_duct(box& t) {

@@ -51,7 +51,10 @@ edit_refusal size_duct(box& t, double area);
 edit_refusal resize_existing_duct(box& t);
 
 // The duct length that tunes `vb` cubic feet to `fb` Hz through a total
-// cross-section of `area` square inches, in inches.
+// cross-section of `area` square inches, in inches:
+// duct_tuning_factor area / (fb^2 vb) - duct_end_correction sqrt(area).
+inline constexpr double duct_tuning_factor = 2691;
+inline constexpr double duct_end_correction = 0.88;
 double duct_length_for(double area, double fb, double vb);
 // A duct whose length came out below zero is dropped (duct = false; its
 // area and length stay stored but are no longer shown); true when it was.
