@@ -4,7 +4,7 @@
 // the whole rank command on a file of 100,000 drivers, reading the file and
 // writing the table (or the JSON) included.
 #include "cli/commands.hpp"
-#include "cli/ranking.hpp"
+#include "designs/ranking.hpp"
 #include "engine/data_file.hpp"
 
 #include <benchmark/benchmark.h>

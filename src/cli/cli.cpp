@@ -1,5 +1,5 @@
-#include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
+#include "designs/failures.hpp"
 
 #include <CLI/CLI.hpp>
 

@@ -1,13 +1,14 @@
 // `tuneloft-cli design`: one design from a driver of a data file or a kept
 // design, with the editors' edits, printed as the workbench reports it and
 // with the extended quantities, and written out as asked.
-#include "cli/box_options.hpp"
-#include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
-#include "cli/design_inputs.hpp"
-#include "cli/design_output.hpp"
-#include "cli/driver_source.hpp"
-#include "cli/quantities.hpp"
+#include "cli/shared_options.hpp"
+#include "designs/box_options.hpp"
+#include "designs/design_inputs.hpp"
+#include "designs/design_output.hpp"
+#include "designs/driver_source.hpp"
+#include "designs/failures.hpp"
+#include "designs/quantities.hpp"
 #include "engine/alignments.hpp"
 #include "engine/edit_texts.hpp"
 

@@ -1,8 +1,8 @@
 // `tuneloft-cli drivers`: every driver of a data file with its parameters,
 // numbered as the chooser numbers them, as a table or as JSON.
 #include "cli/commands.hpp"
-#include "cli/driver_import.hpp"
-#include "cli/driver_source.hpp"
+#include "designs/driver_import.hpp"
+#include "designs/driver_source.hpp"
 
 #include <CLI/CLI.hpp>
 #include <memory>

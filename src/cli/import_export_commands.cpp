@@ -2,11 +2,11 @@
 // database to a data file, all in one safe change as driver entry adds one;
 // `tuneloft-cli export` writes a data file's drivers as CSV that imports
 // back, or as JSON.
-#include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
-#include "cli/design_inputs.hpp"
-#include "cli/driver_import.hpp"
-#include "cli/driver_source.hpp"
+#include "designs/design_inputs.hpp"
+#include "designs/driver_import.hpp"
+#include "designs/driver_source.hpp"
+#include "designs/failures.hpp"
 #include "engine/driver_file.hpp"
 #include "engine/safe_file.hpp"
 

@@ -1,11 +1,11 @@
 // `tuneloft-cli plot`: kept designs overlaid, one panel per quantity, written
 // as an SVG, PDF or PNG file, or shown in the terminal the command runs in.
 // Every result is computed again from the designs' recipes.
-#include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
-#include "cli/design_inputs.hpp"
-#include "cli/plot_drawing.hpp"
 #include "cli/terminal_picture.hpp"
+#include "designs/design_inputs.hpp"
+#include "designs/failures.hpp"
+#include "designs/plot_drawing.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 // `tuneloft-cli rank`: every driver of a data file in the box asked for (or
 // its recommended one), as a new design starts, listed by cut-off, volume or
 // loudness, as a table or as JSON.
-#include "cli/box_options.hpp"
-#include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
-#include "cli/driver_source.hpp"
-#include "cli/quantities.hpp"
-#include "cli/ranking.hpp"
 #include "design_file/saved_design.hpp"
+#include "designs/box_options.hpp"
+#include "designs/driver_source.hpp"
+#include "designs/failures.hpp"
+#include "designs/quantities.hpp"
+#include "designs/ranking.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cmath>

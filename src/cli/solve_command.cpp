@@ -1,13 +1,14 @@
 // `tuneloft-cli solve`: the box that gives a driver the deepest bass within
 // a builder's limits, printed as `design` prints a design, with the smaller
 // boxes that give up some bass as a short table.
-#include "cli/box_options.hpp"
-#include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
-#include "cli/design_inputs.hpp"
-#include "cli/design_output.hpp"
-#include "cli/driver_source.hpp"
-#include "cli/quantities.hpp"
+#include "cli/shared_options.hpp"
+#include "designs/box_options.hpp"
+#include "designs/design_inputs.hpp"
+#include "designs/design_output.hpp"
+#include "designs/driver_source.hpp"
+#include "designs/failures.hpp"
+#include "designs/quantities.hpp"
 #include "engine/alignments.hpp"
 #include "engine/box_solver.hpp"
 #include "engine/edit_texts.hpp"

@@ -1,6 +1,6 @@
 #include "cli/terminal_picture.hpp"
 
-#include "cli/plain_text.hpp"
+#include "designs/plain_text.hpp"
 
 #include "platform/console/cp437.hpp"
 #include "platform/surface/font8x8.hpp"

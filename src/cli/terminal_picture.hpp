@@ -4,7 +4,7 @@
 // symbols with the texts written as characters.
 #pragma once
 
-#include "cli/plot_drawing.hpp"
+#include "designs/plot_drawing.hpp"
 #include "platform/settings.hpp"
 #include "platform/terminal/terminal_detection.hpp"
 #include "platform/terminal/terminal_graphics.hpp"

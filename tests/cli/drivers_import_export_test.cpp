@@ -4,7 +4,7 @@
 #include "cli_run.hpp"
 
 #include "cli/commands.hpp"
-#include "cli/driver_import.hpp"
+#include "designs/driver_import.hpp"
 #include "engine/data_file.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"

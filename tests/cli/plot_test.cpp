@@ -5,10 +5,10 @@
 // braille.
 #include "cli_run.hpp"
 
-#include "cli/driver_source.hpp"
-#include "cli/plot_drawing.hpp"
 #include "cli/terminal_picture.hpp"
 #include "design_file/saved_design.hpp"
+#include "designs/driver_source.hpp"
+#include "designs/plot_drawing.hpp"
 #include "engine/extended_response.hpp"
 #include "support/driver_files.hpp"
 

@@ -1,5 +1,5 @@
 // Values typed with units: what each text gives, and what is no value.
-#include "cli/quantities.hpp"
+#include "designs/quantities.hpp"
 
 #include <gtest/gtest.h>
 

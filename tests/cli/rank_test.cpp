@@ -4,8 +4,8 @@
 // of threads changes nothing.
 #include "cli_run.hpp"
 
-#include "cli/design_recipe.hpp"
-#include "cli/ranking.hpp"
+#include "designs/design_recipe.hpp"
+#include "designs/ranking.hpp"
 #include "engine/alignments.hpp"
 #include "engine/data_file.hpp"
 #include "engine/units.hpp"

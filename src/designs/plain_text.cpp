@@ -1,4 +1,4 @@
-#include "cli/plain_text.hpp"
+#include "designs/plain_text.hpp"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
-#include "cli/quantities.hpp"
+#include "designs/quantities.hpp"
 
-#include "cli/cli_errors.hpp"
+#include "designs/failures.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/edit_texts.hpp"
 #include "engine/extended_response.hpp"

@@ -1,9 +1,9 @@
-#include "cli/driver_import.hpp"
+#include "designs/driver_import.hpp"
 
-#include "cli/cli_errors.hpp"
-#include "cli/driver_source.hpp"
-#include "cli/plain_text.hpp"
-#include "cli/quantities.hpp"
+#include "designs/driver_source.hpp"
+#include "designs/failures.hpp"
+#include "designs/plain_text.hpp"
+#include "designs/quantities.hpp"
 #include "engine/driver_formulas.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/int16_conversion.hpp"
@@ -601,7 +601,8 @@ std::string drivers_csv(const std::vector<driver>& drivers) {
                quoted(driver_text(d.name, sizeof d.name));
         for (double value : {d.fs, d.qes, d.qms, d.qts, d.vas, d.re, d.xmax, d.size})
             out += formatted(",%.3f", value);
-        out += "," + std::to_string(d.rms) + "\n";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "," + a temporary.
+        out.append(",").append(std::to_string(d.rms)).append("\n");
     }
     return out;
 }

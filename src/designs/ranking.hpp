@@ -5,7 +5,7 @@
 // several threads at once, each thread filling only the entries it took.
 #pragma once
 
-#include "cli/quantities.hpp"
+#include "designs/quantities.hpp"
 #include "engine/records.hpp"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 // shows.
 #pragma once
 
-#include "cli/design_output.hpp"
+#include "designs/design_output.hpp"
 
 #include <cairo.h>
 

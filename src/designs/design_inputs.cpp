@@ -1,7 +1,7 @@
-#include "cli/design_inputs.hpp"
+#include "designs/design_inputs.hpp"
 
-#include "cli/cli_errors.hpp"
 #include "design_file/whole_file.hpp"
+#include "designs/failures.hpp"
 #include "engine/extended_response.hpp"
 #include "engine/safe_file.hpp"
 
@@ -14,14 +14,6 @@ constexpr double highest_grid_hz = 20000;
 constexpr int most_points_per_octave = 96;
 
 } // namespace
-
-void add_grid_options(CLI::App& command, grid_request& request) {
-    command.add_option("--from", request.from_hz,
-                       "lowest frequency of the extended quantities, Hz (10)");
-    command.add_option("--to", request.to_hz, "highest frequency, Hz (200)");
-    command.add_option("--points-per-octave", request.points_per_octave,
-                       "a logarithmic grid of that many points an octave (steps of 1 Hz without)");
-}
 
 std::vector<double> grid_of(const grid_request& request) {
     if (!(request.from_hz >= lowest_grid_hz) || !(request.to_hz <= highest_grid_hz) ||

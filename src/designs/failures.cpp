@@ -1,4 +1,4 @@
-#include "cli/cli_errors.hpp"
+#include "designs/failures.hpp"
 
 namespace tuneloft {
 

@@ -1,7 +1,7 @@
-#include "cli/plot_drawing.hpp"
+#include "designs/plot_drawing.hpp"
 
-#include "cli/cli_errors.hpp"
-#include "cli/plain_text.hpp"
+#include "designs/failures.hpp"
+#include "designs/plain_text.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
 #include "platform/console/cp437.hpp"

@@ -6,8 +6,8 @@
 // numbers when asked.
 #pragma once
 
-#include "cli/design_recipe.hpp"
 #include "design_file/saved_design.hpp"
+#include "designs/design_recipe.hpp"
 #include "engine/box_builder.hpp"
 #include "engine/extended_response.hpp"
 

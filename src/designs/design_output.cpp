@@ -1,8 +1,8 @@
-#include "cli/design_output.hpp"
+#include "designs/design_output.hpp"
 
-#include "cli/cli_errors.hpp"
-#include "cli/driver_source.hpp"
-#include "cli/quantities.hpp"
+#include "designs/driver_source.hpp"
+#include "designs/failures.hpp"
+#include "designs/quantities.hpp"
 #include "engine/design_report.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/units.hpp"

@@ -1,7 +1,7 @@
-#include "cli/design_recipe.hpp"
+#include "designs/design_recipe.hpp"
 
-#include "cli/cli_errors.hpp"
-#include "cli/quantities.hpp"
+#include "designs/failures.hpp"
+#include "designs/quantities.hpp"
 #include "engine/alignments.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/edit_texts.hpp"

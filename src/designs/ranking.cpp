@@ -1,4 +1,4 @@
-#include "cli/ranking.hpp"
+#include "designs/ranking.hpp"
 
 #include "design_file/saved_design.hpp"
 #include "engine/alignments.hpp"

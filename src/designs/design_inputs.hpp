@@ -4,8 +4,6 @@
 
 #include "design_file/saved_design.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <string>
 #include <vector>
 
@@ -17,7 +15,6 @@ struct grid_request {
     int points_per_octave = 0; // 0: steps of 1 Hz
 };
 
-void add_grid_options(CLI::App& command, grid_request& request);
 // The grid asked for; refused_input for a range it cannot take.
 std::vector<double> grid_of(const grid_request& request);
 

@@ -3,11 +3,10 @@
 // option's form for a text that is none.
 #pragma once
 
-#include "cli/commands.hpp"
-#include "cli/design_output.hpp"
 #include "design_file/saved_design.hpp"
+#include "designs/design_output.hpp"
 
-#include "cli/driver_source.hpp"
+#include "designs/driver_source.hpp"
 
 #include <string>
 
@@ -27,7 +26,6 @@ struct shared_design_options {
     std::string arrangement, wiring;
     std::string highpass, radiator, radiator_mass, radiator_xmax;
 };
-void add_shared_design_options(CLI::App& command, shared_design_options& o);
 // The driver DRIVER names in --file.
 driver named_driver(const shared_design_options& o);
 // The arrangement, wiring, high-pass and radiators given, into the design.

@@ -1,11 +1,9 @@
-#include "cli/box_options.hpp"
+#include "designs/box_options.hpp"
 
-#include "cli/cli_errors.hpp"
-#include "cli/quantities.hpp"
+#include "designs/failures.hpp"
+#include "designs/quantities.hpp"
 #include "engine/edit_texts.hpp"
 #include "engine/units.hpp"
-
-#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <optional>
@@ -65,26 +63,6 @@ wiring_type wiring_of(const std::string& word) {
     if (!w)
         throw refused_input("--wiring must be parallel or series, not \"" + word + "\"");
     return *w;
-}
-
-void add_shared_design_options(CLI::App& command, shared_design_options& o) {
-    command.add_option("DRIVER", o.driver_name,
-                       "the driver's number in the file (from 1) or part of \"brand model\"");
-    command.add_option("--file", o.file, "the driver data file (speaker.dat)");
-    command.add_option("--arrangement", o.arrangement,
-                       "single, isobaric, push-pull or side-by-side (single)");
-    command.add_option("--wiring", o.wiring, "two drivers in parallel or series (parallel)");
-    command.add_option(
-        "--radiator", o.radiator,
-        "passive: N radiators of DIAMETER as N:DIAMETER:FS:QMS:VAS (2:10in:25:5:60l) "
-        "or N:DIAMETER:MMS:CMS:QMS (2:25cm:120g:0.3:6; grams, mm/N)");
-    command.add_option("--radiator-mass", o.radiator_mass,
-                       "passive: mass added to each radiator, grams");
-    command.add_option("--radiator-xmax", o.radiator_xmax,
-                       "passive: the radiators' Xmax, mm: their excursion is checked against it");
-    command.add_option("--highpass", o.highpass,
-                       "a high-pass in front of the amplifier: F (Butterworth, order 2), F:ORDER "
-                       "(1 to 4) or F:2:Q");
 }
 
 driver named_driver(const shared_design_options& o) {

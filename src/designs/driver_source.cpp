@@ -1,7 +1,7 @@
-#include "cli/driver_source.hpp"
+#include "designs/driver_source.hpp"
 
-#include "cli/cli_errors.hpp"
-#include "cli/plain_text.hpp"
+#include "designs/failures.hpp"
+#include "designs/plain_text.hpp"
 #include "engine/driver_file.hpp"
 #include "platform/console/cp437.hpp"
 

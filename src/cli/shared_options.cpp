@@ -1,0 +1,33 @@
+#include "cli/shared_options.hpp"
+
+namespace tuneloft {
+
+void add_shared_design_options(CLI::App& command, shared_design_options& o) {
+    command.add_option("DRIVER", o.driver_name,
+                       "the driver's number in the file (from 1) or part of \"brand model\"");
+    command.add_option("--file", o.file, "the driver data file (speaker.dat)");
+    command.add_option("--arrangement", o.arrangement,
+                       "single, isobaric, push-pull or side-by-side (single)");
+    command.add_option("--wiring", o.wiring, "two drivers in parallel or series (parallel)");
+    command.add_option(
+        "--radiator", o.radiator,
+        "passive: N radiators of DIAMETER as N:DIAMETER:FS:QMS:VAS (2:10in:25:5:60l) "
+        "or N:DIAMETER:MMS:CMS:QMS (2:25cm:120g:0.3:6; grams, mm/N)");
+    command.add_option("--radiator-mass", o.radiator_mass,
+                       "passive: mass added to each radiator, grams");
+    command.add_option("--radiator-xmax", o.radiator_xmax,
+                       "passive: the radiators' Xmax, mm: their excursion is checked against it");
+    command.add_option("--highpass", o.highpass,
+                       "a high-pass in front of the amplifier: F (Butterworth, order 2), F:ORDER "
+                       "(1 to 4) or F:2:Q");
+}
+
+void add_grid_options(CLI::App& command, grid_request& request) {
+    command.add_option("--from", request.from_hz,
+                       "lowest frequency of the extended quantities, Hz (10)");
+    command.add_option("--to", request.to_hz, "highest frequency, Hz (200)");
+    command.add_option("--points-per-octave", request.points_per_octave,
+                       "a logarithmic grid of that many points an octave (steps of 1 Hz without)");
+}
+
+} // namespace tuneloft
