@@ -4,7 +4,9 @@
 #include "designs/quantities.hpp"
 #include "engine/alignments.hpp"
 #include "engine/design_edits.hpp"
+#include "engine/driver_formulas.hpp"
 #include "engine/edit_texts.hpp"
+#include "engine/formatted_text.hpp"
 #include "engine/response.hpp"
 #include "engine/showable_value.hpp"
 #include "engine/units.hpp"
@@ -270,6 +272,11 @@ highpass_filter highpass_of(const highpass_values& h) {
 
 built_design build_design(const saved_design& recipe) {
     built_design d;
+    const driver& s = recipe.s;
+    if (q_values_disagree(s.qes, s.qms, s.qts))
+        d.warnings.push_back(formatted("The driver's Qts %.3f is not Qes Qms / (Qes + Qms) = %.3f "
+                                       "of its Qes %.3f and Qms %.3f; every curve takes its Qts.",
+                                       s.qts, total_q(s.qes, s.qms), s.qes, s.qms));
     switch (recipe.other) {
     case other_box::none:
         build_workbench_box(d, recipe);

@@ -183,14 +183,14 @@ circuit_quantities circuit_quantities_at(const box_circuit& c, double frequency_
     complex above = solve_circuit(c, frequency_hz + step).pressure;
     x.group_delay_ms = -1000 * std::arg(above / below) / (2 * pi * 2 * step);
     x.spl_db = 20 * std::log10(std::abs(p.pressure) / reference_pressure) + c.level_offset_db;
-    x.excursion_mm = 1000 * std::abs(p.cone_velocity) / omega;
+    x.excursion_mm = peak_per_rms * 1000 * std::abs(p.cone_velocity) / omega;
     x.port_velocity_m_s = not_known;
     q.radiator_excursion_mm = not_known;
     if ((c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4) && c.port_area_m2 > 0)
-        x.port_velocity_m_s = std::abs(p.vent_flow) / c.port_area_m2;
+        x.port_velocity_m_s = peak_per_rms * std::abs(p.vent_flow) / c.port_area_m2;
     if (c.kind == circuit_box::passive && c.radiator.count > 0)
-        q.radiator_excursion_mm =
-            1000 * std::abs(p.vent_flow) / (c.radiator.count * c.radiator.sd * omega);
+        q.radiator_excursion_mm = peak_per_rms * 1000 * std::abs(p.vent_flow) /
+                                  (c.radiator.count * c.radiator.sd * omega);
     x.impedance_ohm = std::abs(p.impedance);
     x.impedance_phase_deg = degrees(std::arg(p.impedance));
     return q;

@@ -70,8 +70,8 @@ circuit_point solve_circuit(const box_circuit& c, double frequency_hz);
 
 // The extended quantities from the circuit. response_db is relative to the
 // driver's passband level on an infinite baffle with the same voltage;
-// port_velocity_m_s is the port's air speed, or for passive radiators
-// nothing (their excursion is in radiator_excursion_mm).
+// port_velocity_m_s is the port's peak air speed, or for passive radiators
+// nothing (their peak excursion is in radiator_excursion_mm).
 struct circuit_quantities {
     extended_point point;
     double radiator_excursion_mm = 0; // NaN without radiators

@@ -69,7 +69,7 @@ solver_refusal refusal_of(const solver_request& r) {
     if (!positive(r.limits.xmax_mm))
         return solver_refusal::xmax_not_positive;
     if (!positive(d.re) || !positive(d.bl) || !positive(d.mms) || !positive(d.cms) ||
-        !positive(d.sd) || !(d.rms >= 0 && std::isfinite(d.rms)))
+        !positive(d.sd) || !std::isfinite(d.rms) || !(d.rms + d.bl * d.bl / d.re > 0))
         return solver_refusal::driver_incomplete;
     if (c.kind == circuit_box::passive) {
         const passive_radiator& p = c.radiator;
@@ -106,7 +106,8 @@ struct box_shape {
 // Why a box was left out.
 enum class misfit { none, duct_too_long, duct_below_zero, no_output };
 
-// The circuit's quantities at the full voltage, one entry a grid frequency;
+// The circuit's quantities at the full voltage, one entry a grid frequency,
+// excursions and flows as peaks;
 // kept between boxes so that a solve allocates them once.
 struct full_drive {
     std::vector<double> spl_db, excursion_mm, vent_flow_m3_s, radiator_mm;
@@ -125,11 +126,12 @@ void compute_full_drive(const box_circuit& c, const std::vector<double>& frequen
         circuit_point p = solve_circuit(c, frequencies[i]);
         out.spl_db[i] =
             20 * std::log10(std::abs(p.pressure) / reference_pressure) + c.level_offset_db;
-        out.excursion_mm[i] = 1000 * std::abs(p.cone_velocity) / omega;
-        out.vent_flow_m3_s[i] = std::abs(p.vent_flow);
-        out.radiator_mm[i] = c.kind == circuit_box::passive
-                                 ? 1000 * std::abs(p.vent_flow) / (radiator_area * omega)
-                                 : 0.0;
+        out.excursion_mm[i] = peak_per_rms * 1000 * std::abs(p.cone_velocity) / omega;
+        out.vent_flow_m3_s[i] = peak_per_rms * std::abs(p.vent_flow);
+        out.radiator_mm[i] =
+            c.kind == circuit_box::passive
+                ? peak_per_rms * 1000 * std::abs(p.vent_flow) / (radiator_area * omega)
+                : 0.0;
     }
 }
 

@@ -34,4 +34,10 @@ double electrical_q_from_total(double qts) {
     return unsigned_zero(qts * 1.1);
 }
 
+bool q_values_disagree(double qes, double qms, double qts) {
+    if (!(qes > 0) || !(qms > 0) || !(qts > 0))
+        return false;
+    return std::abs(qts - total_q(qes, qms)) > q_agreement_fraction * qts;
+}
+
 } // namespace tuneloft

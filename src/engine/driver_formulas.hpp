@@ -17,4 +17,9 @@ double electrical_q_from_sensitivity(double sens, double fs, double vas);
 // Qes = 1.1 Qts, where no sensitivity is known.
 double electrical_q_from_total(double qts);
 
+// Whether a record's Qts is more than 1% away from Qes Qms / (Qes + Qms), as
+// published data often is. A Q of 0 is not known and disagrees with nothing.
+inline constexpr double q_agreement_fraction = 0.01;
+bool q_values_disagree(double qes, double qms, double qts);
+
 } // namespace tuneloft

@@ -85,7 +85,7 @@ lumped_driver lumped_driver_of(const box& t) {
     d.cms = t.vas * cubic_metres_per_cubic_foot /
             (air_density * speed_of_sound * speed_of_sound * d.sd * d.sd);
     d.mms = 1 / (omega_s * omega_s * d.cms);
-    d.rms = omega_s * d.mms / t.s.qms;
+    d.rms = omega_s * d.mms * (1 / t.s.qts - 1 / t.s.qes);
     d.bl = std::sqrt(omega_s * d.mms * t.s.re / t.s.qes);
     return d;
 }
@@ -113,7 +113,8 @@ extended_point extended_point_at(const box& t, double frequency) {
     bool driver_known = std::isfinite(level_constant(t)) && std::isfinite(displacement_per_volt(t));
     double two_drivers_db = t.design_type != box_type::single ? 3.0 : 0.0;
     p.spl_db = 20 * std::log10(level_constant(t) * y * e * 50000.0) + two_drivers_db;
-    double excursion_m = displacement_per_volt(t) * e * relative_excursion(c, t, x, y);
+    double excursion_m =
+        peak_per_rms * displacement_per_volt(t) * e * relative_excursion(c, t, x, y);
     p.excursion_mm = 1000 * excursion_m;
 
     p.port_velocity_m_s = not_known;

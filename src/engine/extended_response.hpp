@@ -16,6 +16,10 @@ inline constexpr double air_density = 1.18;     // kg/m^3
 inline constexpr double speed_of_sound = 345.0; // m/s
 inline constexpr double cubic_metres_per_cubic_foot = 0.028316846592;
 inline constexpr double metres_per_inch = 0.0254;
+// Excursions and air speeds are given as the sine's peak, as Xmax (a one-way
+// peak) and port-speed limits are: this many times the value at the rms
+// voltage.
+inline constexpr double peak_per_rms = 1.4142135623730951; // sqrt 2
 
 struct extended_point {
     double frequency_hz = 0;
@@ -23,14 +27,17 @@ struct extended_point {
     double phase_deg = 0;         // of the transfer function, -180 to 180
     double group_delay_ms = 0;    // -d(phase)/d(omega)
     double spl_db = 0;            // at 1 m, with the amplifier's voltage, no excursion limit
-    double excursion_mm = 0;      // peak cone excursion at the amplifier's voltage
-    double port_velocity_m_s = 0; // peak air speed in the duct; NaN without a duct
+    double excursion_mm = 0;      // the cone's peak excursion at the amplifier's rms voltage
+    double port_velocity_m_s = 0; // the peak air speed in the duct; NaN without a duct
     double impedance_ohm = 0;     // magnitude the amplifier sees
     double impedance_phase_deg = 0;
 };
 
 // The driver of a design as masses, springs and resistances (SI units), from
-// fs, Qes, Qms, Re, the design's Vas and the piston area.
+// fs, Qes, Qts, Re, the design's Vas and the piston area. The mechanical loss
+// is what the record's total Q leaves beside its electrical Q
+// (1/Qms = 1/Qts - 1/Qes), so that the circuit has the record's Qts, as the
+// classic curves do, even where its three Q values disagree.
 struct lumped_driver {
     double re = 0;  // ohms
     double bl = 0;  // T m

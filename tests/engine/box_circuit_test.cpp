@@ -36,6 +36,8 @@ constexpr double rho = 1.18;                // kg/m^3
 constexpr double c_air = 345;               // m/s
 constexpr double reference_p = 2e-5;        // Pa, 0 dB SPL
 constexpr double cubic_foot = 0.0283168466; // m^3
+// Excursions and air speeds are peaks; the references' phasors are rms.
+constexpr double peak_over_rms = std::numbers::sqrt2;
 
 double degrees(double radians) {
     return radians * 180 / pi;
@@ -156,6 +158,56 @@ TEST(BoxCircuit, ClosedAndPortedDesignsGiveTheExtendedQuantities) {
     }
 }
 
+// The record's Qts is the circuit's total Q: its Qms, which the classic
+// curves never read, changes nothing, and rounding the three Q values keeps
+// the circuit within 0.001 dB of the classic model.
+TEST(BoxCircuit, TheRecordsQtsHoldsWhereItsQValuesDisagree) {
+    std::mt19937 random(20261226);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    auto rounded = [](double q) { return std::round(q * 1000) / 1000; };
+    int checked = 0;
+    for (int n = 0; n < 200 && !::testing::Test::HasFailure(); ++n) {
+        std::optional<box> design = random_design(random);
+        if (!design)
+            continue;
+        box odd = *design;
+        odd.s.qms *= uniform(0.2, 5);
+        box published = *design;
+        published.s.qes = rounded(published.s.qes);
+        published.s.qms = rounded(published.s.qms);
+        published.s.qts = rounded(published.s.qts);
+        compute_response(published);
+        SCOPED_TRACE("design " + std::to_string(n));
+        for (const box& t : {odd, published}) {
+            const box_circuit c = circuit_of(t);
+            for (int f = 10; f <= 200; f += 5) {
+                const extended_point got = circuit_quantities_at(c, f).point;
+                const extended_point want = extended_point_at(t, f);
+                EXPECT_NEAR(got.response_db, want.response_db, 0.001) << f << " Hz";
+                EXPECT_NEAR(got.impedance_ohm, want.impedance_ohm, 1e-9 * want.impedance_ohm);
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 150);
+
+    // Published data: Qes 0.35, Qms 4.49 and Qts 0.40, closed at its
+    // alignment; the classic cut-off is -3 dB in both models.
+    box t{};
+    t.s = testing::ten_inch_example_driver();
+    t.s.qes = 0.35;
+    t.s.qms = 4.49;
+    t.s.qts = 0.40;
+    configure(t, box_type::single, wiring_type::parallel, enclosure_type::closed);
+    t.amp_rms = 100;
+    compute_response(t);
+    const double fc = t.fc;
+    EXPECT_NEAR(circuit_quantities_at(circuit_of(t), fc).point.response_db,
+                extended_point_at(t, fc).response_db, 0.001);
+}
+
 TEST(BoxCircuit, ResponseOnAGridIsThePointsOneByOne) {
     std::mt19937 random(7);
     std::optional<box> design;
@@ -253,7 +305,7 @@ reference_point bandpass_reference(const box_circuit& c, double frequency) {
     const complex leak_flow = c.qloss > 0 ? front_pressure / leak : 0.0;
     r.vent_flow = port_flow;
     r.pressure = half_space_pressure(w, port_flow + leak_flow);
-    r.port_velocity_m_s = std::abs(port_flow) / c.port_area_m2;
+    r.port_velocity_m_s = peak_over_rms * std::abs(port_flow) / c.port_area_m2;
     return r;
 }
 
@@ -290,7 +342,7 @@ reference_point passive_reference(const box_circuit& c, double frequency) {
     r.vent_flow = box_pressure * static_cast<double>(p.count) / one_radiator;
     const complex leak_flow = c.qloss > 0 ? box_pressure / leak : 0.0;
     r.pressure = half_space_pressure(w, cone_flow + r.vent_flow + leak_flow);
-    r.radiator_excursion_mm = std::abs(r.vent_flow) / (p.count * p.sd * w) * 1000;
+    r.radiator_excursion_mm = peak_over_rms * std::abs(r.vent_flow) / (p.count * p.sd * w) * 1000;
     return r;
 }
 
@@ -334,7 +386,7 @@ void expect_reference_quantities(const box_circuit& c, Reference reference, doub
     EXPECT_NEAR(angle_between(x.phase_deg, degrees(std::arg(r.pressure))), 0, 1e-7);
     const double delay = reference_group_delay_ms(reference, c, frequency);
     EXPECT_NEAR(x.group_delay_ms, delay, 1e-5 * std::abs(delay) + 1e-7);
-    const double excursion_mm = std::abs(r.cone_velocity) / w * 1000;
+    const double excursion_mm = peak_over_rms * std::abs(r.cone_velocity) / w * 1000;
     EXPECT_NEAR(x.excursion_mm, excursion_mm, 1e-9 * excursion_mm);
     if (std::isnan(r.port_velocity_m_s)) {
         EXPECT_TRUE(std::isnan(x.port_velocity_m_s)) << x.port_velocity_m_s;
@@ -405,11 +457,12 @@ TEST(BoxCircuit, BandpassAgreesWithItsTextbookCircuit) {
         }
     }
     // The worked numbers at fb with the leak: 91.99 dB SPL, a cone that
-    // hardly moves (0.120 mm) and 13.3 litres a second through the port.
+    // hardly moves (0.120 mm rms) and 13.3 litres a second rms through the
+    // port; excursion and air speed are given as peaks.
     const extended_point at_fb = circuit_quantities_at(bandpass_example(7), 50).point;
     EXPECT_NEAR(at_fb.spl_db, 91.9935, 1e-3);
-    EXPECT_NEAR(at_fb.excursion_mm, 0.11980, 1e-5);
-    EXPECT_NEAR(at_fb.port_velocity_m_s, 0.0133495 / (pi * 0.0508 * 0.0508), 1e-4);
+    EXPECT_NEAR(at_fb.excursion_mm, 0.11980 * peak_over_rms, 1e-5);
+    EXPECT_NEAR(at_fb.port_velocity_m_s, 0.0133495 * peak_over_rms / (pi * 0.0508 * 0.0508), 1e-4);
 }
 
 TEST(BoxCircuit, BandpassPeaksNearFbAndFallsTwelveDecibelsAnOctaveEitherSide) {

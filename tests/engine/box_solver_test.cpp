@@ -248,7 +248,8 @@ TEST(BoxSolver, AHumpMoreThan3dBAboveThe100HzLevelEndsTheRange) {
 TEST(BoxSolver, TighterLimitsGiveLessBassAndAreKept) {
     solver_request ported = woofer(circuit_box::ported);
     solved_box free = *solve_box(ported).winner;
-    EXPECT_NEAR(free.volume_m3, ported.limits.max_volume_m3, 0.1 * ported.limits.max_volume_m3);
+    // The peak excursion limits it below the largest volume, though not far.
+    EXPECT_GT(free.volume_m3, 0.75 * ported.limits.max_volume_m3);
 
     struct tightened {
         std::string what;

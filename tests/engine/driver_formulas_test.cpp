@@ -28,5 +28,25 @@ TEST(DriverFormulas, AQThatWouldDivideByZeroIsZero) {
     EXPECT_FALSE(std::signbit(electrical_q_from_total(-0.0)));
 }
 
+TEST(DriverFormulas, QValuesDisagreeBeyondOnePercent) {
+    struct q_case {
+        double qes, qms, qts;
+        bool disagree;
+    };
+    // 0.35 and 4.49 give a Qts of 0.3246; published data with 0.40 is 23% off.
+    const q_case cases[] = {
+        {0.35, 4.49, 0.40, true},
+        {0.35, 4.49, 0.325, false}, // rounded to three decimals
+        {0.35, 4.49, 0.3246 * 1.011, true},
+        {0.35, 4.49, 0.3246 * 0.991, false},
+        {0.35, 0, 0.40, false}, // Qms not known
+        {0, 4.49, 0.40, false}, // Qes not known
+        {0.35, 4.49, 0, false}, // Qts not known
+    };
+    for (const q_case& c : cases)
+        EXPECT_EQ(q_values_disagree(c.qes, c.qms, c.qts), c.disagree)
+            << c.qes << " " << c.qms << " " << c.qts;
+}
+
 } // namespace
 } // namespace tuneloft

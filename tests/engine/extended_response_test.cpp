@@ -131,8 +131,9 @@ circuit_point textbook_circuit(const box& t, double frequency) {
     circuit_point p;
     p.pressure_ratio = far_pressure / passband_pressure;
     p.spl_db = 20 * std::log10(std::abs(far_pressure) / reference_p);
-    p.excursion_mm = std::abs(cone_velocity) / w * 1000;
-    p.port_velocity_m_s = std::abs(duct_flow) / (t.duct_area * inch * inch);
+    // Peaks: a sine's is sqrt 2 times its rms value, and the voltage is rms.
+    p.excursion_mm = std::numbers::sqrt2 * std::abs(cone_velocity) / w * 1000;
+    p.port_velocity_m_s = std::numbers::sqrt2 * std::abs(duct_flow) / (t.duct_area * inch * inch);
     return p;
 }
 
@@ -324,11 +325,14 @@ void expect_agreement_with_classic_curves(const box& t, int& cone_limited_points
         const bool cone_limits = limit.e1 < limit.e;
         // The reference's e1 is the classic one: it gives the stored power.
         EXPECT_NEAR(std::pow(limit.e1, 2) / t.s.re, t.maxpower[i], 1.0);
+        // The classic curves hold the excursion at the rms voltage to Xmax;
+        // its peak is sqrt 2 times that.
+        const double xmax_as_rms_mm = std::numbers::sqrt2 * xmax_mm;
         if (cone_limits) {
             ++cone_limited_points;
-            EXPECT_NEAR(x.excursion_mm * limit.e1 / limit.e, xmax_mm, 1e-9 * xmax_mm);
+            EXPECT_NEAR(x.excursion_mm * limit.e1 / limit.e, xmax_as_rms_mm, 1e-9 * xmax_as_rms_mm);
         } else {
-            EXPECT_LE(x.excursion_mm, xmax_mm * (1 + 1e-9));
+            EXPECT_LE(x.excursion_mm, xmax_as_rms_mm * (1 + 1e-9));
         }
         const double limited_spl = x.spl_db - 20 * std::log10(limit.e / limit.e1);
         EXPECT_NEAR(std::trunc(10 * limited_spl), t.maxresponse[i], 1.0) << limited_spl;
