@@ -23,7 +23,7 @@ struct design_options {
     shared_design_options shared;
     std::string load;
     std::string enclosure;
-    std::string volume, qtc, qloss, tuning, duct, power;
+    std::string volume, qtc, qloss, tuning, duct, power, voltage;
     std::string rear, front;
     bool build = false;
     build_options builder;
@@ -72,6 +72,8 @@ void apply_options(const design_options& o, saved_design& d) {
     }
     if (!o.power.empty())
         e.power_w = power_of(o.power);
+    if (!o.voltage.empty())
+        e.voltage_v = voltage_of(o.voltage);
     if (!o.rear.empty())
         d.rear_l = chamber_liters(o.rear, "--rear");
     if (!o.front.empty())
@@ -100,13 +102,17 @@ void run_design(const design_options& o, cli_streams& io) {
         throw refused_input("give --json or --csv, not both");
     std::vector<double> grid = grid_of(o.grid);
     build_request build = build_request_of(o.builder);
-    design_result result = design_result_of(recipe_of(o), grid, o.build ? &build : nullptr);
+    design_result result = design_result_of(recipe_of(o), grid, o.build ? &build : nullptr,
+                                            build.port_velocity_limit_m_s);
     for (const std::string& warning : result.built.warnings)
         io.err << "tuneloft-cli: " << warning << "\n";
     if (!o.save.empty())
         write_output_file(o.save, saved_design_text(result.recipe));
+    // At 2.83 V, as crossover tools expect, unless a drive was asked for.
+    bool drive_asked = !o.power.empty() || result.recipe.edits.voltage_v.has_value();
     if (!o.frd.empty())
-        write_output_file(o.frd, frd_text(result));
+        write_output_file(
+            o.frd, frd_text(result, drive_asked ? std::nullopt : std::optional(frd_default_v)));
     if (!o.zma.empty())
         write_output_file(o.zma, zma_text(result));
     if (o.json)
@@ -139,7 +145,13 @@ void add_design_command(CLI::App& app, cli_streams& io) {
     command->add_option("--duct", o.duct,
                         "N ducts of diameter D (NxD) or of width W and height H (NxWxH), "
                         "in inches or with cm, mm or in: 1x3in, 2x5x10cm");
-    command->add_option("--power", o.power, "the amplifier's total power, watts");
+    command->add_option("--power", o.power,
+                        "the amplifier's total power, watts (the workbench takes whole watts a "
+                        "driver; the extended quantities the power as typed)");
+    command->add_option("--voltage", o.voltage,
+                        "drive the extended quantities at this rms voltage at the amplifier "
+                        "(2.83, 2.83V) instead of its power; the workbench's curves keep the "
+                        "power. --frd is at 2.83 V unless --power or --voltage is given");
     command->add_option("--rear", o.rear,
                         "bandpass4: the closed rear chamber's volume (40l, 1.4ft3)");
     command->add_option("--front", o.front,
@@ -156,7 +168,8 @@ void add_design_command(CLI::App& app, cli_streams& io) {
     command->add_option("--panel", o.builder.panel, "--build: panel thickness (18mm)");
     command->add_option("--ratio", o.builder.ratio, "--build: golden (1:1.618:2.618) or W:H:D");
     command->add_option("--max-port-velocity", o.builder.port_velocity_limit,
-                        "--build: the duct's air speed limit, m/s (17)");
+                        "the port's peak air speed limit, m/s (17): for the SPL within the limits "
+                        "and --build's duct check");
     command->add_flag("--json", o.json, "every input and result as JSON");
     command->add_flag("--csv", o.csv, "the extended quantities as CSV, one row per frequency");
     command->add_option("--frd", o.frd, "write the SPL and phase as an FRD file");

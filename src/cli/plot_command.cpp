@@ -112,10 +112,10 @@ void add_plot_command(CLI::App& app, cli_streams& io) {
         ->type_name("FILE");
     command
         ->add_option("--curves", o.curves,
-                     "the panels, comma-separated: response (dB), phase (deg), group-delay (ms), "
-                     "spl (dB SPL at the amplifier's power), excursion (mm, each design's Xmax "
-                     "dashed), port-velocity (m/s, designs with a duct), impedance (ohm); "
-                     "default " +
+                     "the panels, comma-separated: " + curve_words() +
+                         " (excursions and air speeds are peaks; max-spl and max-power are the "
+                         "level and power at the largest drive that keeps the cone within Xmax "
+                         "and the port within 17 m/s); default " +
                          std::string(default_plot_curves))
         ->type_name("LIST");
     command->add_option("--from", o.from_hz, "lowest frequency, Hz (10)")->type_name("HZ");

@@ -51,6 +51,7 @@ constexpr edit_field edit_fields[] = {
     {"duct_area_in2", &design_edit_values::duct_area_in2},
     {"duct_count", &design_edit_values::duct_count},
     {"power_w", &design_edit_values::power_w},
+    {"voltage_v", &design_edit_values::voltage_v},
 };
 
 const char* text_of(const driver& d, const text_field& f) {

@@ -10,7 +10,7 @@
 //     "wiring": "parallel|series",
 //     "box": "closed|ported|bandpass4|passive",
 //     "edits": {"volume_ft3": 1.2, "qtc": 0.8, "qloss": 7, "tuning_hz": 37,
-//               "duct_area_in2": 12.5, "power_w": 100}
+//               "duct_area_in2": 12.5, "power_w": 100, "voltage_v": 2.83}
 //   }
 //
 // Every edit is optional (an edit left out keeps what the configuration
@@ -45,6 +45,9 @@ struct design_edit_values {
     std::optional<double> duct_area_in2;
     std::optional<double> duct_count; // how many ducts make the area (for the builder's checks)
     std::optional<double> power_w;    // the amplifier's total
+    // The amplifier's rms voltage that drives the extended quantities instead
+    // of its power (the workbench's curves keep the power).
+    std::optional<double> voltage_v;
 };
 
 // The boxes beyond the workbench's closed and ported ones.

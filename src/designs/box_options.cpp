@@ -77,6 +77,13 @@ double power_of(const std::string& typed) {
     return *w;
 }
 
+double voltage_of(const std::string& typed) {
+    std::optional<double> v = volts_of(typed);
+    if (!v)
+        throw refused_input("The voltage must be a number (2.83 or 2.83V).");
+    return *v;
+}
+
 void apply_shared_design_options(const shared_design_options& o, saved_design& d) {
     if (!o.arrangement.empty())
         d.arrangement = arrangement_of(o.arrangement);

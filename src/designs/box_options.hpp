@@ -33,6 +33,8 @@ void apply_shared_design_options(const shared_design_options& o, saved_design& d
 // --power as typed ("100", "100w"), in watts; refused_input in the power
 // editor's words.
 double power_of(const std::string& typed);
+// --voltage as typed ("2.83", "2.83V"), in volts; refused_input otherwise.
+double voltage_of(const std::string& typed);
 // A chamber's volume ("40l", "1.4ft3", "1.4"), in liters.
 double chamber_liters(const std::string& text, const char* option);
 // "N:DIAMETER:FS:QMS:VAS" or "N:DIAMETER:MMS:CMS:QMS" (the mass with g).

@@ -1,6 +1,7 @@
 #include "designs/design_output.hpp"
 
 #include "designs/driver_source.hpp"
+#include "designs/extended_columns.hpp"
 #include "designs/failures.hpp"
 #include "designs/quantities.hpp"
 #include "engine/design_report.hpp"
@@ -44,6 +45,10 @@ json peak_json(const peak& p) {
     return json{{"value", p.value}, {"frequency_hz", p.frequency_hz}};
 }
 
+json number_or_null(double v) {
+    return std::isfinite(v) ? json(v) : json(nullptr);
+}
+
 std::string number_or_empty(double v) {
     return std::isfinite(v) ? formatted("%.10g", v) : std::string();
 }
@@ -69,10 +74,27 @@ double front_liters(const design_result& d) {
     return program_liters(d.built.circuit.front_m3);
 }
 
-std::string header_line(const design_result& d, const char* what) {
-    return formatted("* Tuneloft %s: %s, %s, %s, %d W\n", what, driver_label(d.built.t.s).c_str(),
+std::string header_line(const design_result& d, const char* what, const design_drive& drive) {
+    return formatted("* Tuneloft %s: %s, %s, %s, %s\n", what, driver_label(d.built.t.s).c_str(),
                      arrangement_word(d.built.t.design_type), box_summary(d).c_str(),
-                     amplifier_total_w(d.built.t));
+                     drive_text(drive).c_str());
+}
+
+std::string drive_line(const design_drive& drive) {
+    if (drive.by_voltage)
+        return formatted("* Drive: %.4g V rms at the amplifier\n", drive.amplifier_v);
+    return formatted("* Drive: %.4g W (%.4g V rms at the amplifier)\n", drive.power_w,
+                     drive.amplifier_v);
+}
+
+// The limits the limited level keeps, from the driver, the radiators and the
+// port's limit; an Xmax of 0 is not known and limits nothing.
+drive_limits limits_of(const built_design& b, double max_port_velocity_m_s) {
+    drive_limits l;
+    l.xmax_mm = b.t.s.xmax * mm_per_inch;
+    l.port_velocity_m_s = max_port_velocity_m_s;
+    l.radiator_xmax_mm = b.circuit.radiator.xmax_mm;
+    return l;
 }
 
 // The -3 dB points either side of the highest SPL, on a grid wide enough to
@@ -249,17 +271,24 @@ json build_json(const build_numbers& b) {
 } // namespace
 
 design_result design_result_of(const saved_design& recipe, const std::vector<double>& grid,
-                               const build_request* build) {
+                               const build_request* build, double max_port_velocity_m_s) {
     design_result d;
     d.recipe = recipe;
     d.built = build_design(recipe);
+    const box_circuit& c = d.built.circuit;
+    d.limits = limits_of(d.built, max_port_velocity_m_s);
     d.extended.reserve(grid.size());
+    d.limited.reserve(grid.size());
     for (double f : grid) {
-        circuit_quantities q = circuit_quantities_at(d.built.circuit, f);
+        circuit_quantities q = circuit_quantities_at(c, f);
         d.extended.push_back(q.point);
-        if (d.built.circuit.kind == circuit_box::passive)
+        d.limited.push_back(limited_level_at(q, d.limits, d.built.drive.power_w));
+        if (c.kind == circuit_box::passive)
             d.radiator_excursion_mm.push_back(q.radiator_excursion_mm);
     }
+    bool bandpass = c.kind == circuit_box::bandpass4;
+    d.minus3db_hz = bandpass ? not_known : minus3db_hz(c);
+    d.limited_minus3db_hz = bandpass ? not_known : limited_minus3db_hz(c, d.limits);
     if (build)
         d.build = build_numbers_of(d, *build);
     return d;
@@ -281,6 +310,18 @@ design_summary summary_of(const design_result& d) {
     s.front_l = front_liters(d);
     s.excursion_mm = extreme(f, values_of(d.extended, &extended_point::excursion_mm));
     s.xmax_mm = t.s.xmax * mm_per_inch;
+    std::vector<double> limited_spl;
+    for (const limited_level& l : d.limited)
+        limited_spl.push_back(l.spl_db);
+    s.max_spl_db = extreme(f, limited_spl);
+    if (!(s.xmax_mm > 0))
+        s.warnings.push_back("The driver's Xmax is not known (0): the SPL within the limits "
+                             "leaves the cone's excursion unlimited.");
+    else if (s.excursion_mm.value > s.xmax_mm)
+        s.warnings.push_back(formatted("The cone moves %.2f mm at %.0f Hz with %s, more than its "
+                                       "Xmax of %.2f mm (peaks).",
+                                       s.excursion_mm.value, s.excursion_mm.frequency_hz,
+                                       drive_text(d.built.drive).c_str(), s.xmax_mm));
     if (has_port_speeds(d))
         s.port_velocity_m_s = extreme(f, values_of(d.extended, &extended_point::port_velocity_m_s));
     s.group_delay_ms = extreme(f, values_of(d.extended, &extended_point::group_delay_ms));
@@ -377,7 +418,12 @@ std::string design_text(const design_result& d) {
                          d.built.front.area_in2 * mm_per_inch * mm_per_inch,
                          d.built.front.length_in * mm_per_inch);
     if (is_workbench_box(d))
-        out += formatted("Cut-off (f3):         %.1f Hz\n", t.f3);
+        out += formatted("Cut-off (f3):         %.0f Hz (the workbench's, in whole hertz)\n", t.f3);
+    if (std::isfinite(d.minus3db_hz))
+        out += formatted("-3 dB point:          %.1f Hz\n", d.minus3db_hz);
+    if (std::isfinite(d.limited_minus3db_hz))
+        out += formatted("-3 dB within limits:  %.1f Hz at %s, the peaks within their limits\n",
+                         d.limited_minus3db_hz, drive_text(d.built.drive).c_str());
     if (s.bandpass)
         out += formatted("Passband (-3 dB):     %.1f Hz to %.1f Hz, %.1f dB above the driver "
                          "closed in the rear chamber\n",
@@ -393,9 +439,12 @@ std::string design_text(const design_result& d) {
         out += formatted(
             "High-pass:            order %d at %.1f Hz%s\n", c.highpass.order, c.highpass.corner_hz,
             c.highpass.q > 0 ? formatted(", Q %.2f", c.highpass.q).c_str() : " (Butterworth)");
-    out += formatted("Peak cone excursion:  %.2f mm at %.0f Hz with %d W (Xmax %.2f mm)\n",
-                     s.excursion_mm.value, s.excursion_mm.frequency_hz, amplifier_total_w(t),
-                     s.xmax_mm);
+    out += formatted("Peak cone excursion:  %.2f mm at %.0f Hz with %s (Xmax %.2f mm)\n",
+                     s.excursion_mm.value, s.excursion_mm.frequency_hz,
+                     drive_text(d.built.drive).c_str(), s.xmax_mm);
+    if (std::isfinite(s.max_spl_db.value))
+        out += formatted("Max SPL in limits:    %.1f dB at %.0f Hz\n", s.max_spl_db.value,
+                         s.max_spl_db.frequency_hz);
     if (s.port_velocity_m_s)
         out += formatted("Peak port air speed:  %.1f m/s at %.0f Hz\n", s.port_velocity_m_s->value,
                          s.port_velocity_m_s->frequency_hz);
@@ -435,9 +484,19 @@ json design_json(const design_result& d) {
     j["fc_hz"] = workbench && !is_ported(t) ? json(t.fc) : json(nullptr);
     j["qloss"] = workbench ? t.qloss : c.qloss;
     j["f3_hz"] = workbench ? json(t.f3) : json(nullptr);
+    j["minus3db_hz"] = number_or_null(d.minus3db_hz);
+    j["limited_minus3db_hz"] = number_or_null(d.limited_minus3db_hz);
     j["slope_db_per_octave"] = workbench ? json(t.slope) : json(nullptr);
     j["amp_rms_w"] = t.amp_rms;
     j["amp_total_w"] = amplifier_total_w(t);
+    j["drive"] = json{{"by", d.built.drive.by_voltage ? "voltage" : "power"},
+                      {"amplifier_v", d.built.drive.amplifier_v},
+                      {"power_w", d.built.drive.power_w}};
+    j["limits"] = json{
+        {"xmax_mm", number_or_null(d.limits.xmax_mm > 0 ? d.limits.xmax_mm : not_known)},
+        {"port_velocity_m_s", d.limits.port_velocity_m_s},
+        {"radiator_xmax_mm",
+         number_or_null(d.limits.radiator_xmax_mm > 0 ? d.limits.radiator_xmax_mm : not_known)}};
     double duct_area = has_duct(t) ? t.duct_area : d.built.front.duct ? d.built.front.area_in2 : 0;
     double duct_length = has_duct(t) ? t.duct_length : d.built.front.length_in;
     j["duct_area_in2"] = duct_area > 0 ? json(duct_area) : json(nullptr);
@@ -450,6 +509,7 @@ json design_json(const design_result& d) {
     json summary;
     summary["excursion_mm"] = peak_json(s.excursion_mm);
     summary["xmax_mm"] = s.xmax_mm;
+    summary["max_spl_db"] = peak_json(s.max_spl_db);
     summary["port_velocity_m_s"] =
         s.port_velocity_m_s ? peak_json(*s.port_velocity_m_s) : json(nullptr);
     summary["group_delay_ms"] = peak_json(s.group_delay_ms);
@@ -487,59 +547,73 @@ json design_json(const design_result& d) {
         j["curves"] = nullptr;
     }
     json extended;
-    auto column = [&](auto field) { return json(values_of(d.extended, field)); };
-    extended["frequency_hz"] = column(&extended_point::frequency_hz);
-    extended["response_db"] = column(&extended_point::response_db);
-    extended["phase_deg"] = column(&extended_point::phase_deg);
-    extended["group_delay_ms"] = column(&extended_point::group_delay_ms);
-    extended["spl_db"] = column(&extended_point::spl_db);
-    extended["excursion_mm"] = column(&extended_point::excursion_mm);
-    extended["port_velocity_m_s"] =
-        has_port_speeds(d) ? column(&extended_point::port_velocity_m_s) : json(nullptr);
-    extended["impedance_ohm"] = column(&extended_point::impedance_ohm);
-    extended["impedance_phase_deg"] = column(&extended_point::impedance_phase_deg);
-    if (!d.radiator_excursion_mm.empty())
-        extended["radiator_excursion_mm"] = d.radiator_excursion_mm;
+    for (const extended_column& column : extended_columns()) {
+        if (!column.present(d)) {
+            extended[column.key] = nullptr;
+            continue;
+        }
+        json values = json::array();
+        for (std::size_t i = 0; i < d.extended.size(); ++i)
+            values.push_back(column.value(d, i));
+        extended[column.key] = std::move(values);
+    }
     j["extended"] = extended;
     j["build"] = d.build ? build_json(*d.build) : json(nullptr);
     return j;
 }
 
 std::string extended_csv(const design_result& d) {
-    bool radiators = !d.radiator_excursion_mm.empty();
-    std::string out = "frequency_hz,response_db,phase_deg,group_delay_ms,spl_db,excursion_mm,"
-                      "port_velocity_m_s,impedance_ohm,impedance_phase_deg";
-    out += radiators ? ",radiator_excursion_mm\n" : "\n";
-    for (std::size_t i = 0; i < d.extended.size(); ++i) {
-        const extended_point& p = d.extended[i];
-        const double row[] = {p.frequency_hz,      p.response_db,   p.phase_deg,
-                              p.group_delay_ms,    p.spl_db,        p.excursion_mm,
-                              p.port_velocity_m_s, p.impedance_ohm, p.impedance_phase_deg};
-        for (std::size_t k = 0; k < std::size(row); ++k) {
-            if (k > 0)
-                out += ',';
-            out += number_or_empty(row[k]);
-        }
-        if (radiators) {
+    // Every column in every file, empty where a design has none, so that the
+    // header is the same for every design.
+    std::string out;
+    for (const extended_column& column : extended_columns()) {
+        if (!out.empty())
             out += ',';
-            out += number_or_empty(d.radiator_excursion_mm[i]);
+        out += column.key;
+    }
+    out += "\n";
+    for (std::size_t i = 0; i < d.extended.size(); ++i) {
+        bool first = true;
+        for (const extended_column& column : extended_columns()) {
+            if (!first)
+                out += ',';
+            first = false;
+            if (column.present(d))
+                out += number_or_empty(column.value(d, i));
         }
         out += "\n";
     }
     return out;
 }
 
-std::string frd_text(const design_result& d) {
-    std::string out = header_line(d, "SPL at 1 m");
+std::string frd_text(const design_result& d, std::optional<double> amplifier_v) {
+    design_drive drive = d.built.drive;
+    box_circuit c = d.built.circuit;
+    if (amplifier_v) {
+        drive.by_voltage = true;
+        drive.amplifier_v = *amplifier_v;
+        const box& t = d.built.t;
+        bool series = t.design_type != box_type::single && t.wiring == wiring_type::series;
+        c.voltage = series ? *amplifier_v / 2 : *amplifier_v;
+    }
+    std::string out = header_line(d, "SPL at 1 m", drive);
+    out += drive_line(drive);
     out += "* Freq(Hz) SPL(dB) Phase(deg)\n";
-    for (const extended_point& p : d.extended)
+    for (const extended_point& e : d.extended) {
+        extended_point p = amplifier_v ? circuit_levels_at(c, e.frequency_hz).point : e;
         if (std::isfinite(p.spl_db) && std::isfinite(p.phase_deg))
             out += formatted("%.4f %.4f %.4f\n", p.frequency_hz, p.spl_db, p.phase_deg);
+    }
     return out;
 }
 
+std::string drive_text(const design_drive& drive) {
+    return drive.by_voltage ? formatted("%.4g V", drive.amplifier_v)
+                            : formatted("%.4g W", drive.power_w);
+}
+
 std::string zma_text(const design_result& d) {
-    std::string out = header_line(d, "impedance");
+    std::string out = header_line(d, "impedance", d.built.drive);
     out += "* Freq(Hz) Impedance(ohm) Phase(deg)\n";
     for (const extended_point& p : d.extended)
         if (std::isfinite(p.impedance_ohm) && std::isfinite(p.impedance_phase_deg))

@@ -9,6 +9,7 @@
 #include "design_file/saved_design.hpp"
 #include "designs/design_recipe.hpp"
 #include "engine/box_builder.hpp"
+#include "engine/drive_limits.hpp"
 #include "engine/extended_response.hpp"
 
 #include <nlohmann/json.hpp>
@@ -42,11 +43,22 @@ struct design_result {
     built_design built;
     std::vector<extended_point> extended;
     std::vector<double> radiator_excursion_mm; // passive radiators only
+    // At each point the level and the power at the largest drive, up to the
+    // amplifier's, that keeps the peaks within the limits.
+    drive_limits limits;
+    std::vector<limited_level> limited;
+    // Where the small-signal response and the limited one rise through
+    // -3 dB; NaN where they do not (a bandpass box has its passband instead).
+    double minus3db_hz = 0;
+    double limited_minus3db_hz = 0;
     std::optional<build_numbers> build;
 };
 
+// `max_port_velocity_m_s` is the port's limit for the limited level and the
+// builder's duct check.
 design_result design_result_of(const saved_design& recipe, const std::vector<double>& grid,
-                               const build_request* build = nullptr);
+                               const build_request* build = nullptr,
+                               double max_port_velocity_m_s = default_port_velocity_limit_m_s);
 
 // The peaks over the grid, each with its frequency.
 struct peak {
@@ -63,6 +75,7 @@ struct design_summary {
     double front_l = 0;  // bandpass only
     peak excursion_mm;
     double xmax_mm = 0;
+    peak max_spl_db;                       // the highest level within the limits
     std::optional<peak> port_velocity_m_s; // a port with its duct sized
     peak group_delay_ms;
     peak impedance_min_ohm;
@@ -84,7 +97,12 @@ bool has_port_speeds(const design_result& d);
 std::string design_text(const design_result& d);
 nlohmann::ordered_json design_json(const design_result& d);
 std::string extended_csv(const design_result& d);
-std::string frd_text(const design_result& d);
+// The SPL and phase at the design's own drive, or at `amplifier_v` volts
+// rms (2.83 V, as crossover tools expect, where no drive was asked for).
+inline constexpr double frd_default_v = 2.83;
+std::string frd_text(const design_result& d, std::optional<double> amplifier_v = std::nullopt);
 std::string zma_text(const design_result& d);
+// "460 W" or "2.83 V": what drives the extended quantities.
+std::string drive_text(const design_drive& drive);
 
 } // namespace tuneloft

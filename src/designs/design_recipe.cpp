@@ -255,6 +255,31 @@ void build_passive(built_design& d, const saved_design& r) {
     d.circuit.fb_hz = radiator_tuning_hz(d.circuit);
 }
 
+bool two_in_series(const box& t) {
+    return t.design_type != box_type::single && t.wiring == wiring_type::series;
+}
+
+// The circuit driven by the amplifier's power as typed, or by a voltage;
+// without either, by the power the workbench starts the design with.
+void set_drive(built_design& d, const design_edit_values& e) {
+    const box& t = d.t;
+    double drivers = driver_count(t);
+    double across_one;
+    if (e.voltage_v) {
+        double v = *e.voltage_v;
+        if (!(v > 0) || !is_showable(v))
+            throw refused_input("The voltage must be a number above zero.");
+        across_one = two_in_series(t) ? v / 2 : v;
+        d.drive.by_voltage = true;
+    } else {
+        double total = e.power_w ? *e.power_w : static_cast<double>(amplifier_total_w(t));
+        across_one = std::sqrt(total / drivers * t.s.re);
+    }
+    d.circuit.voltage = across_one;
+    d.drive.amplifier_v = two_in_series(t) ? 2 * across_one : across_one;
+    d.drive.power_w = drivers * across_one * across_one / t.s.re;
+}
+
 highpass_filter highpass_of(const highpass_values& h) {
     if (!(h.corner_hz > 0) || !(h.corner_hz <= highest_corner_hz))
         throw refused_input(
@@ -288,6 +313,7 @@ built_design build_design(const saved_design& recipe) {
         build_passive(d, recipe);
         break;
     }
+    set_drive(d, recipe.edits);
     if (recipe.highpass)
         d.circuit.highpass = highpass_of(*recipe.highpass);
     return d;

@@ -23,42 +23,23 @@ namespace tuneloft {
 
 namespace {
 
-struct quantity_facts {
-    plot_quantity quantity;
-    const char* word;
-    const char* title;
-    const char* unit;
-    double extended_point::*value;
-};
-
-constexpr quantity_facts quantity_table[] = {
-    {plot_quantity::response, "response", "Response", "dB", &extended_point::response_db},
-    {plot_quantity::phase, "phase", "Phase", "deg", &extended_point::phase_deg},
-    {plot_quantity::group_delay, "group-delay", "Group delay", "ms",
-     &extended_point::group_delay_ms},
-    {plot_quantity::spl, "spl", "SPL", "dB SPL", &extended_point::spl_db},
-    {plot_quantity::excursion, "excursion", "Cone excursion", "mm", &extended_point::excursion_mm},
-    {plot_quantity::port_velocity, "port-velocity", "Port air speed", "m/s",
-     &extended_point::port_velocity_m_s},
-    {plot_quantity::impedance, "impedance", "Impedance", "ohm", &extended_point::impedance_ohm},
-};
-
-const quantity_facts& facts_of(plot_quantity q) {
-    for (const quantity_facts& f : quantity_table)
-        if (f.quantity == q)
-            return f;
-    return quantity_table[0];
-}
-
 std::string field_text(const char* field, std::size_t size) {
     return std::string(trimmed(std::string_view(field, strnlen(field, size))));
 }
 
-bool powers_differ(const plot_contents& c) {
+bool drives_differ(const plot_contents& c) {
     for (const design_result& d : c.designs)
-        if (amplifier_total_w(d.built.t) != amplifier_total_w(c.designs.front().built.t))
+        if (drive_text(d.built.drive) != drive_text(c.designs.front().built.drive))
             return true;
     return false;
+}
+
+bool is_level(plot_quantity q) {
+    return q == plot_quantity::response || q == plot_quantity::spl || q == plot_quantity::max_spl;
+}
+
+bool is_angle(plot_quantity q) {
+    return q == plot_quantity::phase || q == plot_quantity::impedance_phase;
 }
 
 // Values beyond this are drawn at the panel's edge; they only set the range
@@ -299,7 +280,7 @@ bool draws_xmax(double xmax_mm) {
 }
 
 value_range range_of(const plot_contents& c, plot_quantity q) {
-    if (q == plot_quantity::phase)
+    if (is_angle(q))
         return {-180, 180};
     double lo = INFINITY, hi = -INFINITY;
     auto take = [&](double v) {
@@ -309,18 +290,18 @@ value_range range_of(const plot_contents& c, plot_quantity q) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     };
-    double extended_point::*field = facts_of(q).value;
+    const extended_column& column = column_of(q);
     for (const design_result& d : c.designs) {
         if (!panel_shows(d, q))
             continue;
-        for (const extended_point& p : d.extended)
-            take(p.*field);
+        for (std::size_t i = 0; i < d.extended.size(); ++i)
+            take(column.value(d, i));
         if (q == plot_quantity::excursion && draws_xmax(xmax_mm_of(d)))
             take(xmax_mm_of(d));
     }
     if (!(lo <= hi))
         return {0, 1};
-    bool level = q == plot_quantity::response || q == plot_quantity::spl;
+    bool level = is_level(q);
     if (level)
         lo = std::max(lo, hi - level_window_db);
     else
@@ -351,7 +332,7 @@ struct value_ticks {
 
 value_ticks ticks_of(const value_range& r, plot_quantity q, int most) {
     most = std::max(most, 1);
-    if (q == plot_quantity::phase)
+    if (is_angle(q))
         return {-180, 180, most >= 8 ? 45.0 : most >= 4 ? 90.0 : 180.0};
     double raw = (r.hi - r.lo) / most;
     double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
@@ -431,19 +412,19 @@ struct axes {
 void draw_curve(painter& p, const design_result& d, plot_quantity q, const axes& a,
                 const shade& colour) {
     cairo_t* cr = p.context();
-    double extended_point::*field = facts_of(q).value;
+    const extended_column& column = column_of(q);
     cairo_new_path(cr);
     bool open = false;
     double last = 0;
-    for (const extended_point& point : d.extended) {
-        double v = point.*field;
-        double hz = point.frequency_hz;
+    for (std::size_t i = 0; i < d.extended.size(); ++i) {
+        double v = column.value(d, i);
+        double hz = d.extended[i].frequency_hz;
         if (!std::isfinite(v) || !std::isfinite(hz) || hz <= 0) {
             open = false;
             continue;
         }
         // The phase wraps at +-180 degrees: no line across the jump.
-        if (q == plot_quantity::phase && open && std::abs(v - last) > 180)
+        if (is_angle(q) && open && std::abs(v - last) > 180)
             open = false;
         double x = a.x_of(hz);
         double y = a.y_of(v);
@@ -609,7 +590,7 @@ void draw_panel(painter& p, const plot_contents& c, plot_quantity q, const rect&
                      labels[k], s.text);
     label_frequencies(p, a, xs, cell);
     if (file)
-        p.vertical_text(cell.left + s.line / 2, (frame.top + frame.bottom) / 2, facts_of(q).unit,
+        p.vertical_text(cell.left + s.line / 2, (frame.top + frame.bottom) / 2, column_of(q).unit,
                         s.text);
 }
 
@@ -717,17 +698,12 @@ std::vector<plot_quantity> quantities_named(std::string_view list) {
     for (;;) {
         std::size_t comma = list.find(',', start);
         std::string_view name = trimmed(list.substr(start, comma - start));
-        std::string word = lower_case(name);
-        const quantity_facts* found = nullptr;
-        for (const quantity_facts& f : quantity_table)
-            if (word == f.word)
-                found = &f;
+        const extended_column* found = column_named(name);
         if (found == nullptr)
-            throw refused_input("--curves: \"" + std::string(name) +
-                                "\" is no curve; use response, phase, group-delay, spl, "
-                                "excursion, port-velocity or impedance");
-        if (std::find(chosen.begin(), chosen.end(), found->quantity) == chosen.end())
-            chosen.push_back(found->quantity);
+            throw refused_input("--curves: \"" + std::string(name) + "\" is no curve; use " +
+                                curve_words());
+        if (std::find(chosen.begin(), chosen.end(), *found->quantity) == chosen.end())
+            chosen.push_back(*found->quantity);
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
@@ -736,11 +712,22 @@ std::vector<plot_quantity> quantities_named(std::string_view list) {
 }
 
 const char* quantity_word(plot_quantity q) {
-    return facts_of(q).word;
+    return column_of(q).word;
+}
+
+std::string curve_words() {
+    std::vector<const char*> words;
+    for (const extended_column& column : extended_columns())
+        if (column.quantity)
+            words.push_back(column.word);
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+    return out;
 }
 
 bool panel_shows(const design_result& d, plot_quantity q) {
-    return q != plot_quantity::port_velocity || has_port_speeds(d);
+    return column_of(q).present(d);
 }
 
 std::optional<plot_format> plot_format_of(std::string_view filename) {
@@ -779,7 +766,7 @@ std::optional<plot_size> plot_size_of(std::string_view text) {
 }
 
 std::vector<std::string> legend_entries(const plot_contents& c) {
-    bool with_power = powers_differ(c);
+    bool with_drive = drives_differ(c);
     std::vector<std::string> entries;
     for (const design_result& d : c.designs) {
         const box& t = d.built.t;
@@ -790,19 +777,19 @@ std::vector<std::string> legend_entries(const plot_contents& c) {
         if (t.design_type != box_type::single)
             e += std::string(", ") + arrangement_word(t.design_type);
         e += ", " + box_summary(d);
-        if (with_power)
-            e += formatted(", %d W", amplifier_total_w(t));
+        if (with_drive)
+            e += ", " + drive_text(d.built.drive);
         entries.push_back(std::move(e));
     }
     return entries;
 }
 
 std::string panel_title(const plot_contents& c, plot_quantity q) {
-    const quantity_facts& f = facts_of(q);
+    const extended_column& f = column_of(q);
     if (q == plot_quantity::spl) {
-        if (c.designs.empty() || powers_differ(c))
-            return "SPL at each design's power (dB)";
-        return formatted("SPL at %d W (dB)", amplifier_total_w(c.designs.front().built.t));
+        if (c.designs.empty() || drives_differ(c))
+            return "SPL at each design's drive (dB)";
+        return "SPL at " + drive_text(c.designs.front().built.drive) + " (dB)";
     }
     return std::string(f.title) + " (" + f.unit + ")";
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "designs/design_output.hpp"
+#include "designs/extended_columns.hpp"
 
 #include <cairo.h>
 
@@ -17,8 +18,6 @@
 
 namespace tuneloft {
 
-enum class plot_quantity { response, phase, group_delay, spl, excursion, port_velocity, impedance };
-
 inline constexpr const char* default_plot_curves =
     "response,spl,excursion,port-velocity,group-delay,impedance";
 
@@ -26,6 +25,8 @@ inline constexpr const char* default_plot_curves =
 // once; refused_input naming a name it does not know.
 std::vector<plot_quantity> quantities_named(std::string_view list);
 const char* quantity_word(plot_quantity q);
+// Every panel's word, as a list for a help text: "response, phase, ... or impedance-phase".
+std::string curve_words();
 
 // Whether a design has a curve in a quantity's panel: the port air speed
 // only of designs with a duct.

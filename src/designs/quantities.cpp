@@ -121,6 +121,11 @@ std::optional<double> watts_of(std::string_view text) {
     return with_units(text, units);
 }
 
+std::optional<double> volts_of(std::string_view text) {
+    constexpr unit units[] = {{"v", 1.0}, {"volts", 1.0}};
+    return with_units(text, units);
+}
+
 std::optional<duct_request> duct_request_of(std::string_view text) {
     duct_request r;
     std::size_t x = text.find_first_of("xX");

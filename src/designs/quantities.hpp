@@ -1,8 +1,8 @@
 // Values typed on the command line, with the units the editors offer: a
 // volume in cubic feet or liters ("1.5", "1.5ft3", "42l"), a length in
 // inches, centimetres or millimetres ("2", "2in", "5cm", "51mm"), a
-// frequency ("37", "37hz"), a power ("100", "100w"). A bare number is in the
-// record's unit. Nothing is returned for text that is not such a value.
+// frequency ("37", "37hz"), a power ("100", "100w"), a voltage ("2.83", "2.83v"). A bare number is
+// in the record's unit. Nothing is returned for text that is not such a value.
 #pragma once
 
 #include <optional>
@@ -28,6 +28,7 @@ double cubic_metres_of_program_liters(double liters);
 std::optional<double> inches_of(std::string_view text);
 std::optional<double> hertz_of(std::string_view text);
 std::optional<double> watts_of(std::string_view text);
+std::optional<double> volts_of(std::string_view text);
 
 // "NxD" (N circular ducts of diameter D) or "NxWxH" (N rectangular ducts);
 // a unit after the last dimension holds for the others too ("1x10x5cm").

@@ -169,7 +169,7 @@ circuit_point solve_circuit(const box_circuit& c, double frequency_hz) {
     return p;
 }
 
-circuit_quantities circuit_quantities_at(const box_circuit& c, double frequency_hz) {
+circuit_quantities circuit_levels_at(const box_circuit& c, double frequency_hz) {
     circuit_point p = solve_circuit(c, frequency_hz);
     double omega = 2 * pi * frequency_hz;
     circuit_quantities q;
@@ -177,11 +177,6 @@ circuit_quantities circuit_quantities_at(const box_circuit& c, double frequency_
     x.frequency_hz = frequency_hz;
     x.response_db = 20 * std::log10(std::abs(p.pressure) / passband_pressure(c, c.voltage));
     x.phase_deg = degrees(std::arg(p.pressure));
-    // -d(phase)/d(omega) from the phase a small step either side.
-    double step = frequency_hz * 1e-5;
-    complex below = solve_circuit(c, frequency_hz - step).pressure;
-    complex above = solve_circuit(c, frequency_hz + step).pressure;
-    x.group_delay_ms = -1000 * std::arg(above / below) / (2 * pi * 2 * step);
     x.spl_db = 20 * std::log10(std::abs(p.pressure) / reference_pressure) + c.level_offset_db;
     x.excursion_mm = peak_per_rms * 1000 * std::abs(p.cone_velocity) / omega;
     x.port_velocity_m_s = not_known;
@@ -193,6 +188,16 @@ circuit_quantities circuit_quantities_at(const box_circuit& c, double frequency_
                                   (c.radiator.count * c.radiator.sd * omega);
     x.impedance_ohm = std::abs(p.impedance);
     x.impedance_phase_deg = degrees(std::arg(p.impedance));
+    return q;
+}
+
+circuit_quantities circuit_quantities_at(const box_circuit& c, double frequency_hz) {
+    circuit_quantities q = circuit_levels_at(c, frequency_hz);
+    // -d(phase)/d(omega) from the phase a small step either side.
+    double step = frequency_hz * 1e-5;
+    complex below = solve_circuit(c, frequency_hz - step).pressure;
+    complex above = solve_circuit(c, frequency_hz + step).pressure;
+    q.point.group_delay_ms = -1000 * std::arg(above / below) / (2 * pi * 2 * step);
     return q;
 }
 

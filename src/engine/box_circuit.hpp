@@ -77,6 +77,9 @@ struct circuit_quantities {
     double radiator_excursion_mm = 0; // NaN without radiators
 };
 circuit_quantities circuit_quantities_at(const box_circuit& c, double frequency_hz);
+// The same from one solution of the circuit, without the group delay (0),
+// which needs the phase either side: for searches over many frequencies.
+circuit_quantities circuit_levels_at(const box_circuit& c, double frequency_hz);
 std::vector<extended_point> circuit_response(const box_circuit& c,
                                              const std::vector<double>& frequencies);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -255,10 +256,14 @@ TEST_F(design_files, FrdZmaAndCsvHoldTheExtendedQuantities) {
     auto zma = numbers_of("a.zma");
     ASSERT_EQ(frd.size(), n);
     ASSERT_EQ(zma.size(), n);
+    // The FRD file is at 2.83 V where no drive was asked for: the design's
+    // own level moved by the ratio of the voltages, the phase the same.
+    json design = json::parse(o.out);
+    const double at_283_db = 20 * std::log10(2.83 / design["drive"]["amplifier_v"].get<double>());
     for (std::size_t i = 0; i < n; ++i) {
         ASSERT_EQ(frd[i].size(), 3u);
         EXPECT_NEAR(frd[i][0], extended["frequency_hz"][i].get<double>(), 1e-4);
-        EXPECT_NEAR(frd[i][1], extended["spl_db"][i].get<double>(), 1e-4);
+        EXPECT_NEAR(frd[i][1], extended["spl_db"][i].get<double>() + at_283_db, 1e-4);
         EXPECT_NEAR(frd[i][2], extended["phase_deg"][i].get<double>(), 1e-4);
         EXPECT_NEAR(zma[i][1], extended["impedance_ohm"][i].get<double>(), 1e-4);
         EXPECT_NEAR(zma[i][2], extended["impedance_phase_deg"][i].get<double>(), 1e-4);
@@ -268,12 +273,13 @@ TEST_F(design_files, FrdZmaAndCsvHoldTheExtendedQuantities) {
     std::istringstream csv(o.out);
     std::string header, row;
     std::getline(csv, header);
-    EXPECT_EQ(header, "frequency_hz,response_db,phase_deg,group_delay_ms,spl_db,excursion_mm,"
-                      "port_velocity_m_s,impedance_ohm,impedance_phase_deg");
+    EXPECT_EQ(header, "frequency_hz,response_db,phase_deg,group_delay_ms,spl_db,max_spl_db,"
+                      "max_power_w,excursion_mm,port_velocity_m_s,radiator_excursion_mm,"
+                      "impedance_ohm,impedance_phase_deg");
     int rows = 0;
     while (std::getline(csv, row)) {
         ++rows;
-        // Without a duct the air speed column stays empty.
+        // Without a duct the air speed column stays empty, as the radiators' does.
         EXPECT_NE(row.find(",,"), std::string::npos) << row;
     }
     EXPECT_EQ(rows, 191);
@@ -358,8 +364,11 @@ TEST_F(design_files, BandpassAndPassiveRadiatorBoxesWithTheirOwnInputs) {
     EXPECT_GT(tuning, 20); // the box's air stiffens the radiator above its own fs
     EXPECT_EQ(passive["fb_hz"].get<double>(), tuning);
     EXPECT_EQ(passive["extended"]["radiator_excursion_mm"].size(), 191u);
-    ASSERT_EQ(passive["warnings"].size(), 1u);
-    EXPECT_EQ(passive["warnings"][0].get<std::string>().rfind("The radiators move ", 0), 0u);
+    std::vector<std::string> passive_warnings = passive["warnings"];
+    EXPECT_EQ(
+        std::count_if(passive_warnings.begin(), passive_warnings.end(),
+                      [](const std::string& w) { return w.rfind("The radiators move ", 0) == 0; }),
+        1);
     // The same radiator given by its mass and compliance, a heavier one tunes lower.
     json heavier = design_json({"1", "--box", "passive", "--volume", "50l", "--radiator",
                                 "1:12in:20:5:80l", "--radiator-mass", "100g"});

@@ -107,11 +107,14 @@ TEST_F(plot_files, CurvesChooseThePanelsInTheirOrder) {
     };
     const example examples[] = {
         {"",
-         {"Response (dB)", "SPL at each design's power (dB)", "Cone excursion (mm)",
-          "Port air speed (m/s)", "Group delay (ms)", "Impedance (ohm)"}},
-        {"excursion,impedance", {"Cone excursion (mm)", "Impedance (ohm)"}},
+         {"Response (dB)", "SPL at each design's drive (dB)", "Peak cone excursion (mm)",
+          "Peak port air speed (m/s)", "Group delay (ms)", "Impedance (ohm)"}},
+        {"excursion,impedance", {"Peak cone excursion (mm)", "Impedance (ohm)"}},
         {" Phase , group-delay,phase", {"Phase (deg)", "Group delay (ms)"}},
-        {"port-velocity", {"Port air speed (m/s)"}},
+        {"port-velocity", {"Peak port air speed (m/s)"}},
+        {"max_spl,max-power,port_velocity",
+         {"SPL within the limits (dB SPL)", "Power within the limits (W)",
+          "Peak port air speed (m/s)"}},
     };
     for (const example& e : examples) {
         std::vector<std::string> arguments = words("plot a.json b.json -o out.svg");
