@@ -22,7 +22,7 @@ constexpr unsigned most_jobs = 1024;
 
 struct rank_options {
     std::string file = default_driver_file;
-    std::string enclosure, arrangement, max_volume, sort, jobs;
+    std::string enclosure, arrangement, volume, max_volume, at, sort, jobs;
     bool json = false;
 };
 
@@ -33,6 +33,10 @@ refused_input refusal(const char* option, const std::string& must_be, const std:
 std::optional<rank_order> rank_order_named(std::string_view word) {
     if (word == "f3")
         return rank_order::f3;
+    if (word == "limited-f3")
+        return rank_order::limited_f3;
+    if (word == "max-spl")
+        return rank_order::max_spl;
     if (word == "volume")
         return rank_order::volume;
     if (word == "spl")
@@ -49,6 +53,19 @@ rank_request request_of(const rank_options& o) {
     }
     if (!o.arrangement.empty())
         r.arrangement = arrangement_of(o.arrangement);
+    if (!o.volume.empty()) {
+        r.volume = volume_value_of(o.volume);
+        if (!r.volume || !(r.volume->value > 0))
+            throw refusal("--volume",
+                          "a volume above zero: 1.5, 1.5ft3 (cubic feet) or 42l (liters)",
+                          o.volume);
+    }
+    if (!o.at.empty()) {
+        std::optional<double> at = hertz_of(o.at);
+        if (!at || !(*at >= 1 && *at <= 20000))
+            throw refusal("--at", "a frequency from 1 Hz to 20000 Hz", o.at);
+        r.at_hz = *at;
+    }
     if (!o.max_volume.empty()) {
         r.max_volume = volume_value_of(o.max_volume);
         if (!r.max_volume || !(r.max_volume->value > 0))
@@ -59,7 +76,7 @@ rank_request request_of(const rank_options& o) {
     if (!o.sort.empty()) {
         std::optional<rank_order> order = rank_order_named(o.sort);
         if (!order)
-            throw refusal("--sort", "f3, volume or spl", o.sort);
+            throw refusal("--sort", "f3, limited-f3, max-spl, volume or spl", o.sort);
         r.order = *order;
     }
     return r;
@@ -82,7 +99,8 @@ void run_rank(const rank_options& o, cli_streams& io) {
     ranking r = rank_drivers(drivers, request, threads);
     if (r.left_out > 0)
         io.err << "tuneloft-cli: " << left_out_text(r.left_out) << "\n";
-    io.out << (o.json ? ranking_json_text(r, drivers) : ranking_text(r, drivers));
+    io.out << (o.json ? ranking_json_text(r, drivers, request.at_hz)
+                      : ranking_text(r, drivers, request.at_hz));
 }
 
 } // namespace
@@ -91,18 +109,27 @@ void add_rank_command(CLI::App& app, cli_streams& io) {
     auto options = std::make_shared<rank_options>();
     rank_options& o = *options;
     CLI::App* command = app.add_subcommand(
-        "rank", "Every driver of the file in its box, as a new design starts, listed by cut-off, "
-                "volume or highest power-limited level");
+        "rank", "Every driver of the file in its box, as a new design starts, listed by the "
+                "cut-off within the cone's Xmax, the small-signal cut-off, the level within Xmax, "
+                "the volume or the highest power-limited level");
     command->add_option("--file", o.file, "the driver data file (speaker.dat)");
     command->add_option("--box", o.enclosure, "closed or ported (each driver's recommended box)");
     command->add_option("--arrangement", o.arrangement,
                         "single, isobaric, push-pull or side-by-side (single)");
+    command->add_option("--volume", o.volume,
+                        "every driver in a box of this volume (1.5, 1.5ft3 or 42l), tuned as the "
+                        "alignment tunes it");
+    command->add_option("--at", o.at, "the frequency of the level within Xmax (40hz)")
+        ->type_name("HZ");
     command->add_option("--max-volume", o.max_volume,
                         "only boxes of at most this volume: 1.5, 1.5ft3 (cubic feet) or 42l "
                         "(liters)");
     command->add_option("--sort", o.sort,
-                        "f3 (lowest first; the default), volume (smallest first) or spl "
-                        "(highest first)");
+                        "limited-f3 (the -3 dB point with the cone's peak within Xmax at the "
+                        "driver's power, lowest first; the default), f3 (the small-signal "
+                        "cut-off), max-spl (the level within Xmax at --at, highest first), volume "
+                        "(smallest first) or spl (the highest power-limited level of the "
+                        "workbench's curves)");
     command->add_option("--jobs", o.jobs, "threads to compute on (one per core)")->type_name("N");
     command->add_flag("--json", o.json, "the ranking as JSON");
     command->footer("Drivers whose parameters give no design are left out and counted on stderr.");

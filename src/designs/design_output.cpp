@@ -7,6 +7,7 @@
 #include "engine/design_report.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
+#include "platform/console/cp437.hpp"
 
 #include <cmath>
 #include <limits>
@@ -342,7 +343,15 @@ design_summary summary_of(const design_result& d) {
     return s;
 }
 
-std::vector<std::string> report_of(const design_result& d) {
+// The report's lines hold the record's texts as the workbench shows them,
+// in code page 437: for the command line's outputs, UTF-8.
+std::vector<std::string> in_utf8(std::vector<std::string> lines) {
+    for (std::string& line : lines)
+        line = cp437_text_to_utf8(line);
+    return lines;
+}
+
+std::vector<std::string> workbench_report_of(const design_result& d) {
     const box& t = d.built.t;
     const box_circuit& c = d.built.circuit;
     if (is_workbench_box(d))
@@ -368,6 +377,10 @@ std::vector<std::string> report_of(const design_result& d) {
     for (std::string& line : amplifier_lines(t))
         lines.push_back(std::move(line));
     return lines;
+}
+
+std::vector<std::string> report_of(const design_result& d) {
+    return in_utf8(workbench_report_of(d));
 }
 
 std::string box_summary(const design_result& d) {

@@ -3,6 +3,7 @@
 #include "design_file/saved_design.hpp"
 #include "engine/alignments.hpp"
 #include "engine/design_edits.hpp"
+#include "engine/drive_limits.hpp"
 #include "engine/response.hpp"
 #include "engine/units.hpp"
 #include "platform/console/cp437.hpp"
@@ -73,6 +74,10 @@ double sort_key(const ranked_design& d, rank_order order) {
     switch (order) {
     case rank_order::f3:
         return d.f3_hz;
+    case rank_order::limited_f3:
+        return d.limited_minus3db_hz.value_or(HUGE_VAL);
+    case rank_order::max_spl:
+        return d.limited_spl_db ? -*d.limited_spl_db : HUGE_VAL;
     case rank_order::volume:
         return d.vb_ft3;
     case rank_order::spl:
@@ -164,6 +169,8 @@ constexpr const char* volume_ft3_heading = "Volume ft3";
 constexpr const char* volume_l_heading = "Volume l";
 constexpr const char* tuning_heading = "Tuning Hz";
 constexpr const char* f3_heading = "f3 Hz";
+constexpr const char* limited_f3_heading = "Limited f3 Hz";
+constexpr const char* limited_spl_heading = "SPL in limits dB";
 constexpr const char* slope_heading = "Slope dB/oct";
 constexpr const char* spl_heading = "Max SPL dB";
 
@@ -179,7 +186,7 @@ column_widths widths_of(const ranking& r, const std::vector<driver>& drivers) {
     return w;
 }
 
-void append_heading(std::string& out, const column_widths& w) {
+void append_heading(std::string& out, const column_widths& w, double at_hz) {
     append_padded(out, number_heading, w.number);
     out += "  ";
     out += brand_heading;
@@ -187,11 +194,15 @@ void append_heading(std::string& out, const column_widths& w) {
     out += "  ";
     out += model_heading;
     out.append(w.model - std::strlen(model_heading), ' ');
-    for (const char* heading : {volume_ft3_heading, volume_l_heading, tuning_heading, f3_heading,
-                                slope_heading, spl_heading}) {
+    for (const char* heading :
+         {volume_ft3_heading, volume_l_heading, tuning_heading, f3_heading, limited_f3_heading,
+          limited_spl_heading, slope_heading, spl_heading}) {
         out += "  ";
         out += heading;
     }
+    char at[48];
+    std::snprintf(at, sizeof at, "  (SPL in limits at %g Hz)", at_hz);
+    out += at;
     out += "\n";
 }
 
@@ -210,6 +221,14 @@ void append_row(std::string& out, const ranked_design& d, const driver& s, const
     else
         append_dash(out, std::strlen(tuning_heading));
     append_number(out, d.f3_hz, 1, std::strlen(f3_heading));
+    if (d.limited_minus3db_hz)
+        append_number(out, *d.limited_minus3db_hz, 1, std::strlen(limited_f3_heading));
+    else
+        append_dash(out, std::strlen(limited_f3_heading));
+    if (d.limited_spl_db)
+        append_number(out, *d.limited_spl_db, 1, std::strlen(limited_spl_heading));
+    else
+        append_dash(out, std::strlen(limited_spl_heading));
     append_number(out, d.slope_db_per_octave, 0, std::strlen(slope_heading));
     if (d.max_spl_db)
         append_number(out, *d.max_spl_db, 1, std::strlen(spl_heading));
@@ -292,6 +311,10 @@ void append_json_row(std::string& out, const ranked_design& d, const driver& s) 
         out += "null";
     append_json_key(out, "f3_hz");
     append_json_number(out, d.f3_hz);
+    append_json_key(out, "limited_minus3db_hz");
+    append_json_number(out, d.limited_minus3db_hz.value_or(NAN));
+    append_json_key(out, "limited_spl_db");
+    append_json_number(out, d.limited_spl_db.value_or(NAN));
     append_json_key(out, "slope_db_per_octave");
     append_json_number(out, d.slope_db_per_octave);
     append_json_key(out, "max_spl_db");
@@ -310,6 +333,14 @@ std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t num
         return std::nullopt;
     box t = new_design(d, request.arrangement, wiring_type::parallel,
                        request.enclosure.value_or(recommended_enclosure(d)));
+    if (request.volume) {
+        const volume_value& v = *request.volume;
+        edit_refusal refused =
+            v.in_liters ? resize_box_in_liters(t, v.value) : resize_box(t, v.value);
+        if (refused != edit_refusal::none)
+            return std::nullopt;
+        compute_response(t);
+    }
     if (!response_computed(t) || !is_design(t))
         return std::nullopt;
     ranked_design r;
@@ -320,6 +351,17 @@ std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t num
     r.f3_hz = t.f3;
     r.slope_db_per_octave = t.slope;
     r.max_spl_db = highest_level_db(t);
+    // The level within the cone's Xmax at the design's starting power; the
+    // alignment sizes no duct, so no port limits it.
+    box_circuit c = circuit_of(t);
+    drive_limits limits;
+    limits.xmax_mm = d.xmax * mm_per_inch;
+    if (double f = limited_minus3db_hz(c, limits); std::isfinite(f))
+        r.limited_minus3db_hz = f;
+    limited_level at =
+        limited_level_at(circuit_levels_at(c, request.at_hz), limits, amplifier_total_w(t));
+    if (std::isfinite(at.spl_db))
+        r.limited_spl_db = at.spl_db;
     return r;
 }
 
@@ -378,22 +420,24 @@ unsigned available_cores() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-std::string ranking_text(const ranking& r, const std::vector<driver>& drivers) {
+std::string ranking_text(const ranking& r, const std::vector<driver>& drivers, double at_hz) {
     column_widths w = widths_of(r, drivers);
     std::string out;
     // A row is some 100 bytes with its longest names.
     out.reserve((r.rows.size() + 1) * (w.number + w.brand + w.model + 80));
-    append_heading(out, w);
+    append_heading(out, w, at_hz);
     for (const ranked_design& d : r.rows)
         append_row(out, d, drivers[d.number - 1], w);
     return out;
 }
 
-std::string ranking_json_text(const ranking& r, const std::vector<driver>& drivers) {
+std::string ranking_json_text(const ranking& r, const std::vector<driver>& drivers, double at_hz) {
     std::string out;
     // A row is some 330 bytes with its longest names.
     out.reserve(64 + r.rows.size() * 340);
-    out += "{\n  \"drivers\": [";
+    out += "{\n  \"at_hz\": ";
+    append_json_number(out, at_hz);
+    out += ",\n  \"drivers\": [";
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";
         append_json_row(out, r.rows[i], drivers[r.rows[i].number - 1]);

@@ -15,13 +15,20 @@
 
 namespace tuneloft {
 
-enum class rank_order { f3, volume, spl };
+// f3 is the workbench's small-signal cut-off, limited_f3 the -3 dB point of
+// the level within the cone's Xmax (peaks), max_spl that level at the
+// request's frequency, spl the workbench's highest power-limited level.
+enum class rank_order { f3, limited_f3, max_spl, volume, spl };
+
+inline constexpr double default_rank_at_hz = 40;
 
 struct rank_request {
     std::optional<enclosure_type> enclosure; // none: each driver's recommended box
     box_type arrangement = box_type::single;
+    std::optional<volume_value> volume;     // every driver in a box of this volume
     std::optional<volume_value> max_volume; // none: every volume
-    rank_order order = rank_order::f3;
+    double at_hz = default_rank_at_hz;      // where the level within the limits is compared
+    rank_order order = rank_order::limited_f3;
 };
 
 // One driver's design as the ranking shows it.
@@ -35,6 +42,10 @@ struct ranked_design {
     // The highest power-limited level; none when the driver's power,
     // excursion or size gives it no level at all.
     std::optional<double> max_spl_db;
+    // The -3 dB point of the level within Xmax at the starting power, and
+    // that level at the request's frequency; none where not found.
+    std::optional<double> limited_minus3db_hz;
+    std::optional<double> limited_spl_db;
 };
 
 // The design of driver `number` (from 1), or nothing when its parameters
@@ -67,10 +78,13 @@ unsigned available_cores();
 
 // The table, one row per design with a heading line; `drivers` are those
 // the ranking was made of, for the names.
-std::string ranking_text(const ranking& r, const std::vector<driver>& drivers);
-// {"drivers": [{number, brand, model, box, vb_ft3, vb_l, fb_hz, f3_hz,
-// slope_db_per_octave, max_spl_db}, ...], "left_out": N}, indented.
-std::string ranking_json_text(const ranking& r, const std::vector<driver>& drivers);
+std::string ranking_text(const ranking& r, const std::vector<driver>& drivers,
+                         double at_hz = default_rank_at_hz);
+// {"at_hz": F, "drivers": [{number, brand, model, box, vb_ft3, vb_l, fb_hz,
+// f3_hz, limited_minus3db_hz, limited_spl_db, slope_db_per_octave,
+// max_spl_db}, ...], "left_out": N}, indented.
+std::string ranking_json_text(const ranking& r, const std::vector<driver>& drivers,
+                              double at_hz = default_rank_at_hz);
 // The line that tells how many drivers were left out.
 std::string left_out_text(std::size_t left_out);
 

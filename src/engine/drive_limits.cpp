@@ -16,7 +16,7 @@ constexpr double edge_db = -3;
 constexpr double lowest_hz = 1;
 constexpr double highest_hz = 1000;
 constexpr int search_points_per_octave = 12;
-constexpr int bisection_steps = 30;
+constexpr int bisection_steps = 20;
 
 // How far `value` may be scaled before it reaches `limit`, at most all the
 // way; no limit, or no value, limits nothing.
@@ -38,22 +38,23 @@ double relative_db(const box_circuit& c, const drive_limits* limits, double freq
 }
 
 // The highest rise through -3 dB on the search grid, refined by bisection in
-// the logarithm of the frequency.
+// the logarithm of the frequency. The grid is walked down from the top: the
+// first step from at least -3 dB to below it is the highest rise, and the
+// passband above a cut-off is seldom more than a few octaves.
 double last_rise_through_edge(const box_circuit& c, const drive_limits* limits) {
     const double step = std::exp2(1.0 / search_points_per_octave);
+    double above_hz = highest_hz;
+    bool above = relative_db(c, limits, above_hz) >= edge_db;
     double below_hz = not_known;
-    double above_hz = not_known;
-    double f = lowest_hz;
-    double before = relative_db(c, limits, f);
-    while (f < highest_hz) {
-        double next = std::min(f * step, highest_hz);
-        double here = relative_db(c, limits, next);
-        if (before < edge_db && here >= edge_db) {
-            below_hz = f;
-            above_hz = next;
+    while (above_hz > lowest_hz) {
+        double next = std::max(above_hz / step, lowest_hz);
+        bool next_above = relative_db(c, limits, next) >= edge_db;
+        if (above && !next_above) {
+            below_hz = next;
+            break;
         }
-        before = here;
-        f = next;
+        above = next_above;
+        above_hz = next;
     }
     if (!std::isfinite(below_hz))
         return not_known;

@@ -35,7 +35,7 @@ limited_level limited_level_at(const circuit_quantities& q, const drive_limits& 
 
 // The frequency, between 1 Hz and 1 kHz, where the response last rises
 // through -3 dB below its passband (0 dB: the driver's level on an infinite
-// baffle at the same drive), interpolated to a thousandth of a hertz; NaN
+// baffle at the same drive), found to a millionth of its frequency; NaN
 // where it does not rise through -3 dB there. The limited one is the
 // response at the limited drive against the same passband level.
 double minus3db_hz(const box_circuit& c);

@@ -84,22 +84,34 @@ std::string hand_edited_record(const std::string& model, const std::string& smal
 
 TEST(Rank, EachSortOrdersTheDesignsAsBuiltWithTiesInFileOrder) {
     std::vector<box> designs = sample_designs();
+    // The limited figures' keys are the rows' own (their values are checked
+    // against the design command's below); a missing one comes last.
+    auto row_value = [](const json& row, const char* key, double sign) {
+        return row[key].is_null() ? HUGE_VAL : sign * row[key].get<double>();
+    };
+    json by_number = ranked({"--file", TUNELOFT_SAMPLE_DATA, "--sort", "volume"});
+    std::vector<json> rows(designs.size());
+    for (const json& row : by_number["drivers"])
+        rows[row["number"].get<std::size_t>() - 1] = row;
     struct order_case {
         const char* sort;
-        std::function<double(const box&)> key;
+        std::function<double(const box&, const json&)> key;
     };
     const order_case cases[] = {
-        {"", [](const box& t) { return t.f3; }},
-        {"f3", [](const box& t) { return t.f3; }},
-        {"volume", [](const box& t) { return t.vb; }},
-        {"spl", [](const box& t) { return -highest_spl(t); }},
+        {"", [&](const box&, const json& r) { return row_value(r, "limited_minus3db_hz", 1); }},
+        {"limited-f3",
+         [&](const box&, const json& r) { return row_value(r, "limited_minus3db_hz", 1); }},
+        {"max-spl", [&](const box&, const json& r) { return row_value(r, "limited_spl_db", -1); }},
+        {"f3", [](const box& t, const json&) { return t.f3; }},
+        {"volume", [](const box& t, const json&) { return t.vb; }},
+        {"spl", [](const box& t, const json&) { return -highest_spl(t); }},
     };
     for (const order_case& c : cases) {
         SCOPED_TRACE(c.sort);
         std::vector<std::size_t> expected(designs.size());
         std::iota(expected.begin(), expected.end(), 1);
         std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-            return c.key(designs[a - 1]) < c.key(designs[b - 1]);
+            return c.key(designs[a - 1], rows[a - 1]) < c.key(designs[b - 1], rows[b - 1]);
         });
         std::vector<std::string> arguments{"--file", TUNELOFT_SAMPLE_DATA};
         if (*c.sort)
@@ -183,15 +195,20 @@ TEST_F(rank_files, TheBoxChosenShowsItsTuningOrADashAndTheColumnsLineUp) {
         std::vector<std::string> lines = lines_of(o.out);
         ASSERT_EQ(lines.size(), drivers.size() + 1);
         EXPECT_EQ(words_of(lines[0]),
-                  (std::vector<std::string>{"No", "Brand", "Model", "Volume", "ft3", "Volume", "l",
-                                            "Tuning", "Hz", "f3", "Hz", "Slope", "dB/oct", "Max",
-                                            "SPL", "dB"}));
+                  (std::vector<std::string>{
+                      "No",     "Brand",  "Model", "Volume",  "ft3", "Volume", "l",   "Tuning",
+                      "Hz",     "f3",     "Hz",    "Limited", "f3",  "Hz",     "SPL", "in",
+                      "limits", "dB",     "Slope", "dB/oct",  "Max", "SPL",    "dB",  "(SPL",
+                      "in",     "limits", "at",    "40",      "Hz)"}));
         for (std::size_t i = 1; i < lines.size(); ++i) {
-            EXPECT_EQ(characters_in(lines[i]), characters_in(lines[0])) << lines[i];
+            EXPECT_EQ(characters_in(lines[i]),
+                      characters_in(lines[0]) - std::strlen("  (SPL in limits at 40 Hz)"))
+                << lines[i];
             std::vector<std::string> w = words_of(lines[i]);
             ASSERT_GE(w.size(), 9u);
             const box t = built(drivers[std::stoul(w[0]) - 1], enclosure);
-            std::vector<std::string> numbers(w.end() - 6, w.end());
+            std::vector<std::string> numbers(w.end() - 8, w.end());
+            numbers.erase(numbers.begin() + 4, numbers.begin() + 6); // the limited two
             EXPECT_EQ(numbers, (std::vector<std::string>{
                                    fixed(t.vb, 2), fixed(t.vb * liters_per_cubic_foot, 1),
                                    ported ? fixed(t.fb, 1) : "-", fixed(t.f3, 1), fixed(t.slope, 0),
@@ -212,8 +229,9 @@ TEST_F(rank_files, JsonHasTheStableKeysAndTheCountLeftOut) {
             keys.push_back(it.key());
         std::sort(keys.begin(), keys.end());
         EXPECT_EQ(keys,
-                  (std::vector<std::string>{"box", "brand", "f3_hz", "fb_hz", "max_spl_db", "model",
-                                            "number", "slope_db_per_octave", "vb_ft3", "vb_l"}));
+                  (std::vector<std::string>{"box", "brand", "f3_hz", "fb_hz", "limited_minus3db_hz",
+                                            "limited_spl_db", "max_spl_db", "model", "number",
+                                            "slope_db_per_octave", "vb_ft3", "vb_l"}));
         const driver& d = drivers[row["number"].get<std::size_t>() - 1];
         bool ported = recommended_enclosure(d) == enclosure_type::ported;
         seen[ported] = true;
@@ -293,6 +311,78 @@ TEST_F(rank_files, ADriverWithNoPowerHasNoLevelAndComesLastByLevel) {
     EXPECT_EQ(words_of(lines.back()).back(), "-");
 }
 
+// The limited figures are those the design command gives the same design,
+// and at the limited -3 dB point the level within Xmax is 3 dB below the
+// passband level at the full drive.
+TEST(Rank, TheLimitedFiguresAreTheDesignCommandsAndMeetTheirDefinition) {
+    json ranking = ranked({"--file", TUNELOFT_SAMPLE_DATA, "--at", "50hz"});
+    EXPECT_EQ(ranking["at_hz"].get<double>(), 50);
+    int checked = 0;
+    for (const json& row : ranking["drivers"]) {
+        if (checked == 6)
+            break;
+        if (row["limited_minus3db_hz"].is_null())
+            continue;
+        const std::string number = std::to_string(row["number"].get<int>());
+        const double at = row["limited_minus3db_hz"].get<double>();
+        SCOPED_TRACE(number + " at " + std::to_string(at));
+        auto point = [&](double f) {
+            testing::cli_outcome o =
+                run_command({"design", number, "--file", TUNELOFT_SAMPLE_DATA, "--json", "--from",
+                             std::to_string(f), "--to", std::to_string(f + 1)});
+            EXPECT_EQ(o.status, 0) << o.err;
+            return json::parse(o.out);
+        };
+        json design = point(at);
+        EXPECT_NEAR(design["limited_minus3db_hz"].get<double>(), at, 1e-9);
+        const json& x = design["extended"];
+        const double passband_db = x["spl_db"][0].get<double>() - x["response_db"][0].get<double>();
+        EXPECT_NEAR(x["max_spl_db"][0].get<double>() - passband_db, -3, 1e-3);
+        EXPECT_NEAR(point(50)["extended"]["max_spl_db"][0].get<double>(),
+                    row["limited_spl_db"].get<double>(), 1e-9);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+}
+
+// A 4-inch driver resonating low has the lowest small-signal cut-off, but
+// its cone passes Xmax many times over at its power: within Xmax the
+// 15-inch subwoofer reaches lower and plays louder at 40 Hz.
+TEST_F(rank_files, ASmallDriverPastItsXmaxNoLongerHeadsASubwooferRanking) {
+    driver small = testing::numbered_driver(1);
+    std::strcpy(small.model, "4IN");
+    small.fs = 20, small.qts = 0.5, small.qes = 0.55, small.qms = 5.5, small.vas = 0.3;
+    small.size = 3.2, small.xmax = 0.08, small.rms = 40;
+    driver sub = testing::numbered_driver(2);
+    std::strcpy(sub.model, "15IN");
+    sub.fs = 25, sub.qts = 0.4, sub.qes = 0.44, sub.qms = 4.4, sub.vas = 6;
+    sub.size = 13, sub.xmax = 0.5, sub.rms = 500;
+    write({small, sub});
+    EXPECT_EQ(numbers_of(ranked({"--box", "closed", "--sort", "f3"})),
+              (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(numbers_of(ranked({"--box", "closed"})), (std::vector<std::size_t>{2, 1}));
+    EXPECT_EQ(numbers_of(ranked({"--box", "closed", "--sort", "max-spl"})),
+              (std::vector<std::size_t>{2, 1}));
+    // Its peak excursion at 40 W is several times its Xmax of 2 mm.
+    testing::cli_outcome o = run_command({"design", "1", "--box", "closed", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_GT(json::parse(o.out)["summary"]["excursion_mm"]["value"].get<double>(),
+              3 * 0.08 * 25.4);
+}
+
+TEST_F(rank_files, AVolumePutsEveryDriverInThatBoxTunedAsTheAlignmentTunesIt) {
+    json ranking = ranked({"--volume", "30l", "--box", "ported"});
+    ASSERT_EQ(ranking["drivers"].size(), drivers.size());
+    for (const json& row : ranking["drivers"]) {
+        EXPECT_NEAR(row["vb_l"].get<double>(), 30, 1e-9);
+        const std::string number = std::to_string(row["number"].get<int>());
+        testing::cli_outcome o =
+            run_command({"design", number, "--box", "ported", "--volume", "30l", "--json"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(row["fb_hz"].get<double>(), json::parse(o.out)["fb_hz"].get<double>());
+    }
+}
+
 TEST_F(rank_files, BadOptionValuesAreRefusedWithStatusTwoAndOneLine) {
     const std::vector<std::string> cases[] = {
         {"--box", "open"},        {"--box", "bandpass"}, {"--arrangement", "triple"},
@@ -300,6 +390,8 @@ TEST_F(rank_files, BadOptionValuesAreRefusedWithStatusTwoAndOneLine) {
         {"--max-volume", "2gal"}, {"--max-volume", "0"}, {"--max-volume", "-1l"},
         {"--max-volume", "nan"},  {"--jobs", "0"},       {"--jobs", "1.5"},
         {"--jobs", "x"},          {"--jobs", "100000"},  {"--file", "missing.dat"},
+        {"--volume", "0"},        {"--volume", "big"},   {"--at", "0"},
+        {"--at", "30000hz"},      {"--at", "x"},         {"--sort", "limited_f3"},
     };
     for (const std::vector<std::string>& c : cases) {
         SCOPED_TRACE(c[0] + " " + c[1]);
