@@ -440,6 +440,9 @@ std::vector<unreadable_case> unreadable_cases() {
                        d.edits.duct_area_in2 = 0.5;
                    }),
          "a duct too short"},
+        {"a line end in the notes",
+         kept_with(closed, [](saved_design& d) { std::strcpy(d.s.name, "two\nlines"); }),
+         "a control character in its texts"},
         {"a file too large", std::string(9000, ' ') + saved_design_text(saved_design_of(closed)),
          "too large for a kept design"},
         {"a directory", "", "it is a directory", true},

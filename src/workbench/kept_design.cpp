@@ -3,6 +3,8 @@
 #include "engine/design_edits.hpp"
 #include "engine/response.hpp"
 
+#include <cstddef>
+
 namespace tuneloft {
 
 namespace {
@@ -21,8 +23,22 @@ void refuse_if(edit_refusal refusal, const char* why) {
     refuse_if(refusal != edit_refusal::none, why);
 }
 
-// What the workbench has no editor for.
+// The console would take a line end or a backspace in a text for a move.
+bool holds_a_control_character(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// What the workbench has no editor for, or could not show.
 void check_workbench_box(const saved_design& d) {
+    refuse_if(holds_a_control_character(d.s.brand, sizeof d.s.brand) ||
+                  holds_a_control_character(d.s.model, sizeof d.s.model) ||
+                  holds_a_control_character(d.s.name, sizeof d.s.name),
+              "a control character in its texts");
     refuse_if(d.other == other_box::bandpass4, "a bandpass4 box");
     refuse_if(d.other == other_box::passive, "a passive-radiator box");
     refuse_if(d.highpass.has_value(), "a high-pass filter");

@@ -16,8 +16,9 @@ namespace tuneloft {
 
 // The workbench's design from a kept one. Nothing for a design the
 // workbench has no editor for (a bandpass or passive-radiator box, a
-// high-pass, a count of ducts) or an edit its editor refuses or would
-// change (a duct too short); `why` then says which, in a few words.
+// high-pass, a count of ducts), a driver text it could not show (a control
+// character), or an edit its editor refuses or would change (a duct too
+// short); `why` then says which, in a few words.
 std::optional<box> workbench_design_of(const saved_design& d, std::string& why);
 
 } // namespace tuneloft
