@@ -78,26 +78,25 @@ TEST(DriverEditor, AddAppendsTheEnteredDriverToTheFile) {
     EXPECT_EQ(read_bytes("speaker.dat"), before + entered_record("Acme"));
 }
 
-TEST(DriverEditor, AddCreatesAMissingFileSaysSoAndTheNameBecomesTheDefault) {
+TEST(DriverEditor, AddCreatesAMissingFileWithoutAWordAndTheNameBecomesTheDefault) {
     testing::working_directory dir;
     scripted_run run("");
-    EXPECT_TRUE(run_operation(run, add_driver, "new.dat<Enter>x" + entry_keys("Acme") + "Y"));
+    EXPECT_TRUE(run_operation(run, add_driver, "new.dat<Enter>" + entry_keys("Acme") + "Y"));
     EXPECT_EQ(read_bytes("new.dat"), entered_record("Acme"));
     EXPECT_STREQ(driver_list().data_filename, "new.dat");
     EXPECT_TRUE(run_operation(run, add_driver, "<Enter>" + entry_keys("Bolt") + "Y"));
     EXPECT_EQ(read_bytes("new.dat"), entered_record("Acme") + entered_record("Bolt"));
 
-    // The message and its key come before the entry, only when the file is
-    // new.
-    scripted_run created(keys("other.dat<Enter>"));
-    EXPECT_FALSE(created.run(add_driver));
-    EXPECT_EQ(created.row(3), "No data file found. New one being created.");
-    EXPECT_EQ(created.row(4), "Hit any key to continue.");
-    EXPECT_EQ(read_bytes("other.dat"), "");
-    scripted_run existing(keys("other.dat<Enter>"));
-    EXPECT_FALSE(existing.run(add_driver));
-    EXPECT_NE(existing.row_of("Manufacturer?"), 0);
-    EXPECT_EQ(existing.row_of("No data file found"), 0);
+    // The entry follows the file name at once, whether the file is new or
+    // not: the new file is made before the driver is typed in.
+    for (bool exists : {false, true}) {
+        scripted_run created(keys("other.dat<Enter>"));
+        EXPECT_FALSE(created.run(add_driver));
+        EXPECT_NE(created.row_of("Manufacturer?"), 0) << exists;
+        EXPECT_EQ(created.row_of("No data file found"), 0) << exists;
+        EXPECT_EQ(created.row_of("Hit any key"), 0) << exists;
+        EXPECT_EQ(read_bytes("other.dat"), "") << exists;
+    }
 }
 
 TEST(DriverEditor, AddWithNShowsTheChangeMenuOnceAndAppendsTheChangedDriver) {

@@ -1,6 +1,6 @@
 // tuneloft and tuneloft87 through the same scripted sessions: every screen
-// they show, every snapshot they write and the data file they leave must be
-// the same, byte for byte.
+// they show, every snapshot they write, the data file and the kept designs
+// they leave must be the same, byte for byte.
 #include "support/child_process.hpp"
 #include "support/key_notation.hpp"
 
@@ -27,12 +27,21 @@ struct session {
     std::string name;
     std::vector<std::string> arguments;
     std::string keys;
+    // Sessions under kept/ run with TUNELOFT_DESIGN_DIR=designs, that
+    // directory holding first what NAME.designs/ beside them holds.
+    bool keeps_designs = false;
+    fs::path designs;
 };
 
 // A session file: an optional first line "# args: ..." and the keys in
 // key notation.
 session read_session(const fs::path& p) {
-    session s{p.stem().string(), {}, {}};
+    session s{p.stem().string(), {}, {}, false, {}};
+    if (p.parent_path().filename() == "kept") {
+        s.name = "kept/" + s.name;
+        s.keeps_designs = true;
+        s.designs = fs::path(p).replace_extension(".designs");
+    }
     std::string text = read_file(p);
     if (text.rfind("# args:", 0) == 0) {
         std::size_t end = text.find('\n');
@@ -54,10 +63,15 @@ run_record run_build(const std::string& binary, const session& s, const fs::path
     fs::remove_all(root);
     fs::create_directories(root / "snapshots");
     fs::copy_file(TUNELOFT_SAMPLE_DATA, root / "speaker.dat");
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"TUNELOFT_DISPLAY", "script"}, {"TUNELOFT_SNAPSHOT_DIR", (root / "snapshots").string()}};
+    if (s.keeps_designs) {
+        environment.emplace_back("TUNELOFT_DESIGN_DIR", "designs");
+        if (fs::exists(s.designs))
+            fs::copy(s.designs, root / "designs", fs::copy_options::recursive);
+    }
     run_record record;
-    record.result = testing::run_child(
-        binary, s.arguments, s.keys, root.string(),
-        {{"TUNELOFT_DISPLAY", "script"}, {"TUNELOFT_SNAPSHOT_DIR", (root / "snapshots").string()}});
+    record.result = testing::run_child(binary, s.arguments, s.keys, root.string(), environment);
     for (const auto& entry : fs::recursive_directory_iterator(root))
         if (entry.is_regular_file())
             record.files.emplace_back(fs::relative(entry.path(), root).string(),
@@ -94,9 +108,11 @@ void expect_known_last_screen(const fs::path& keys_file, const std::string& outp
 
 TEST(TwoBuilds, ShowAndWriteTheSameForEverySession) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(TUNELOFT_SESSIONS_DIR))
-        if (entry.path().extension() == ".keys")
-            files.push_back(entry.path());
+    for (const fs::path& dir :
+         {fs::path(TUNELOFT_SESSIONS_DIR), fs::path(TUNELOFT_SESSIONS_DIR) / "kept"})
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".keys")
+                files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
     fs::path scratch =

@@ -38,19 +38,17 @@ void rewrite_from_list(const char* filename, int left_out) {
 }
 
 // Makes sure the named file can take a new driver before it is typed in:
-// a missing file is created, a file that cannot be written, and a name that
-// stands for no file, are refused.
+// a missing file is created without a word, as opening it for appending
+// would; a file that cannot be written, and a name that stands for no file,
+// are refused with the reason.
 bool ready_for_addition(const char* filename) {
     file_status status = status_of(filename);
     std::string reason;
     switch (status.kind) {
     case file_kind::missing:
         reason = create_new_file(filename);
-        if (reason.empty()) {
-            cprintf("No data file found. New one being created.\n\r");
-            any_key();
+        if (reason.empty())
             return true;
-        }
         break;
     case file_kind::regular:
         reason = write_access_problem(filename);

@@ -33,8 +33,8 @@ void print_usage(const std::string& name) {
                 "  TUNELOFT_GRAPHICS      auto, kitty, sixel or symbols: how a terminal shows\n"
                 "                         the plots\n"
                 "  TUNELOFT_SNAPSHOT_DIR  a directory that keeps every plot as a PNG file\n"
-                "  TUNELOFT_DESIGN_DIR    a directory that keeps the workbench's designs as\n"
-                "                         1.json to 4.json, for tuneloft-cli\n"
+                "  TUNELOFT_DESIGN_DIR    a directory that keeps the workbench's designs from\n"
+                "                         one visit to the next, as 1.json to 4.json\n"
                 "\n"
                 "The drivers are read from speaker.dat in the current directory, or from the\n"
                 "file named at a prompt.\n",

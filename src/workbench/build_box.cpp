@@ -16,6 +16,9 @@
 #include "workbench/power_editors.hpp"
 #include "workbench/workspace.hpp"
 
+#include <string>
+#include <vector>
+
 namespace tuneloft {
 
 namespace {
@@ -94,12 +97,12 @@ void delete_design() {
         remove_design(w.t, w.count, w.v, del);
 }
 
-// True when the user confirms that the designs may be lost; Esc counts as
-// yes.
+// True when the user confirms leaving; Esc counts as yes. The warning says
+// whether the designs are lost or where they are kept.
 bool confirm_leaving() {
     clrscr();
     textcolor(white);
-    cprintf("All designs will be lost!\n\r");
+    cprintf("%s\n\r", leaving_warning().c_str());
     cprintf("Are you sure you want to quit[Y,N]? ");
     textcolor(yellow);
     int answer = menu_getche();
@@ -203,6 +206,18 @@ bool act_on_key(int key) {
     return true;
 }
 
+// What the kept designs have to say, under the workbench's report, then a
+// key.
+void show_design_dir_lines(const std::vector<std::string>& lines) {
+    print_report();
+    textcolor(yellow);
+    window(1, 11, 80, 25);
+    clrscr();
+    for (const std::string& line : lines)
+        cprintf("%s\n\r", line.c_str());
+    any_key();
+}
+
 } // namespace
 
 void build_box() {
@@ -211,11 +226,13 @@ void build_box() {
     design_workspace& w = workspace();
     w.count = 0;
     w.v = -1;
+    if (std::vector<std::string> lines = open_design_dir(w); !lines.empty())
+        show_design_dir_lines(lines);
     run_workbench();
+    close_design_dir();
 }
 
 void run_workbench() {
-    kept_designs kept = designs_kept_on_entry(workspace());
     for (;;) {
         print_report();
         print_menu();
@@ -223,7 +240,8 @@ void run_workbench() {
         window(1, 11, 80, 25);
         if (!act_on_key(key))
             return;
-        keep_designs(kept, workspace());
+        if (std::string line = keep_designs(workspace()); !line.empty())
+            show_design_dir_lines({line});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/backend.hpp"
 #include "platform/console/console_state.hpp"
 #include "platform/surface/graphics_state.hpp"
+#include "workbench/design_dir.hpp"
 #include "workbench/main_menu.hpp"
 #include "workbench/workspace.hpp"
 
@@ -16,6 +17,7 @@ void reset_system_state() {
     display_mode() = graphics_choice{};
     workspace() = design_workspace{{}, 0, -1};
     reset_driver_list();
+    reset_design_dir();
 }
 
 void fill_workspace(std::initializer_list<box> designs) {
