@@ -485,15 +485,23 @@ TEST_F(design_files, TheBuilderWarnsOfCutOutsTheFrontCannotTake) {
         std::vector<std::string> expected;
         if (!fits)
             expected.push_back(c.warning);
-        EXPECT_EQ(j["warnings"], json(expected));
         EXPECT_EQ(cutout["warnings"], json(expected));
-        // The text gives the same warning as one line.
+        // The design's warnings and the text (one line) give it too, beside
+        // the cone's.
+        auto about_cutouts = [](const std::string& w) {
+            return w.find("cut-out") != std::string::npos;
+        };
+        std::vector<std::string> listed;
+        for (const json& w : j["warnings"])
+            if (about_cutouts(w.get<std::string>()))
+                listed.push_back(w.get<std::string>());
+        EXPECT_EQ(listed, expected);
         arguments.insert(arguments.begin(), "design");
         testing::cli_outcome text = run_command(arguments);
         ASSERT_EQ(text.status, 0) << text.err;
         std::vector<std::string> warning_lines;
         for (const std::string& line : testing::lines_of(text.out))
-            if (line.rfind("Warning: ", 0) == 0)
+            if (line.rfind("Warning: ", 0) == 0 && about_cutouts(line))
                 warning_lines.push_back(line.substr(9));
         EXPECT_EQ(warning_lines, expected);
     }
