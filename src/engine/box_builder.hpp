@@ -1,6 +1,7 @@
 // What a user needs to build a designed box: its inner and outer sizes and
-// the cut list of its panels, and the checks of its duct (does it fit, where
-// does it resonate as a pipe, is its air too fast). Everything is in SI units
+// the cut list of its panels, whether the drivers' cut-outs fit the panel
+// they are mounted on, and the checks of its duct (does it fit, where does
+// it resonate as a pipe, is its air too fast). Everything is in SI units
 // (metres, square metres, cubic metres) unless a name says otherwise; the
 // caller converts from the design record's cubic feet and inches.
 #pragma once
