@@ -159,14 +159,17 @@ void add_design_command(CLI::App& app, cli_streams& io) {
                         "--duct are its port's");
     command->add_flag(
         "--build", o.build,
-        "the builder's numbers: inner and outer sizes, the cut list, the duct's checks");
+        "the builder's numbers: inner and outer sizes, the cut list, the checks of the "
+        "drivers' cut-outs and the duct");
     command->add_option("--driver-displacement", o.builder.driver_displacement,
                         "--build: the drivers' displacement (default from the piston: a cone 0.4 "
                         "of its diameter deep)");
     command->add_option("--bracing", o.builder.bracing,
                         "--build: bracing, a share of the net volume (5%)");
     command->add_option("--panel", o.builder.panel, "--build: panel thickness (18mm)");
-    command->add_option("--ratio", o.builder.ratio, "--build: golden (1:1.618:2.618) or W:H:D");
+    command->add_option("--ratio", o.builder.ratio,
+                        "--build: the inner width:height:depth, golden (1:1.618:0.618, the depth "
+                        "shortest) or W:H:D");
     command->add_option("--max-port-velocity", o.builder.port_velocity_limit,
                         "the port's peak air speed limit, m/s (17): for the SPL within the limits "
                         "and --build's duct check");

@@ -164,12 +164,22 @@ build_numbers build_numbers_of(const design_result& d, const build_request& r) {
     b.plan = plan_enclosure(in);
     if (b.plan.refusal != enclosure_refusal::none)
         throw refused_input(enclosure_refusal_text(b.plan.refusal));
+    // A record without a piston diameter has no cut-out to check.
+    double piston_m = t.s.size * metres_per_inch;
+    if (std::isfinite(piston_m) && piston_m > 0) {
+        cutout_checks cutouts = check_cutouts(b.plan, {piston_m, baffle_cutouts(t.design_type)});
+        if (cutouts.refusal != cutout_check_refusal::none)
+            throw refused_input(cutout_check_refusal_text(cutouts.refusal));
+        b.cutout = cutouts;
+        b.warnings = cutouts.warnings;
+    }
     if (in.duct_area_m2 > 0) {
         duct_check_inputs check;
         check.count = static_cast<int>(d.recipe.edits.duct_count.value_or(1));
         b.duct_count = check.count;
         check.area_m2 = in.duct_area_m2;
         check.diameter_m = round_duct_diameter(in.duct_area_m2 / check.count);
+        b.duct_diameter_m = check.diameter_m;
         check.length_m = in.duct_length_m;
         check.front_chamber = in.bandpass;
         check.inner_depth_m = in.bandpass ? b.plan.front_chamber.depth_m : b.plan.inner.depth_m;
@@ -183,47 +193,54 @@ build_numbers build_numbers_of(const design_result& d, const build_request& r) {
         if (checks.refusal != duct_check_refusal::none)
             throw refused_input(duct_check_refusal_text(checks.refusal));
         b.duct = checks;
+        b.warnings.insert(b.warnings.end(), checks.warnings.begin(), checks.warnings.end());
     }
     return b;
 }
 
+// Lengths as the builder's warnings show them (whole millimetres, tenths of
+// an inch), so that a size reads the same in every line.
 std::string size_text(const box_size& s) {
-    return formatted("%.0f x %.0f x %.0f mm (%.1f x %.1f x %.1f in)", s.width_m * 1000,
-                     s.height_m * 1000, s.depth_m * 1000, s.width_m / metres_per_inch,
-                     s.height_m / metres_per_inch, s.depth_m / metres_per_inch);
+    return formatted("%.0f x %.0f x %.0f mm (%.1f x %.1f x %.1f in)", shown_millimetres(s.width_m),
+                     shown_millimetres(s.height_m), shown_millimetres(s.depth_m),
+                     shown_inches(s.width_m), shown_inches(s.height_m), shown_inches(s.depth_m));
 }
 
 std::string build_text(const build_numbers& b) {
     const enclosure_plan& p = b.plan;
     const build_request& r = b.request;
-    std::string out = formatted(
-        "\nThe box (%.0f mm panels, %.0f%% bracing, W:H:D %.3g:%.3g:%.3g):\n", r.panel_m * 1000,
-        r.bracing_fraction * 100, r.ratio.width, r.ratio.height, r.ratio.depth);
+    std::string out =
+        formatted("\nThe box (%.0f mm panels, %.0f%% bracing, W:H:D %.4g:%.4g:%.4g):\n",
+                  shown_millimetres(r.panel_m), r.bracing_fraction * 100, r.ratio.width,
+                  r.ratio.height, r.ratio.depth);
     out += "  inside   " + size_text(p.inner) + "\n";
     out += "  outside  " + size_text(p.outer) + "\n";
     if (p.bandpass)
         out += formatted("  the rear chamber %.0f mm deep inside, the front chamber %.0f mm\n",
-                         p.chamber.depth_m * 1000, p.front_chamber.depth_m * 1000);
+                         shown_millimetres(p.chamber.depth_m),
+                         shown_millimetres(p.front_chamber.depth_m));
     out += formatted("  gross volume %.1f l inside\n",
                      (p.chamber.gross_m3 + p.front_chamber.gross_m3) * litres_per_cubic_metre);
     out += "Cut list:\n";
-    for (const panel& x : p.panels) {
-        panel_measures mm = in_millimetres(x);
-        panel_measures in = in_inches(x);
+    for (const panel& x : p.panels)
+        out += formatted("  %d x %-15s %6.0f x %6.0f mm  (%5.1f x %5.1f in), %.0f mm thick\n",
+                         x.count, panel_name(x.kind), shown_millimetres(x.width_m),
+                         shown_millimetres(x.height_m), shown_inches(x.width_m),
+                         shown_inches(x.height_m), shown_millimetres(x.thickness_m));
+    if (b.cutout)
         out +=
-            formatted("  %d x %-15s %6.0f x %6.0f mm  (%5.1f x %5.1f in), %.0f mm thick\n", x.count,
-                      panel_name(x.kind), mm.width, mm.height, in.width, in.height, mm.thickness);
-    }
-    if (b.duct) {
+            formatted("Driver cut-out: about %.0f mm (%.1f in) across, %d in the %s\n",
+                      shown_millimetres(b.cutout->diameter_m), shown_inches(b.cutout->diameter_m),
+                      b.cutout->count, p.bandpass ? "divider" : "front");
+    if (b.duct)
         out += formatted("Duct: %d of %.0f mm across (%.1f in), %.0f mm (%.1f in) long, needing "
                          "%.0f mm of depth; its first pipe resonance is at %.0f Hz\n",
-                         b.duct_count, round_duct_diameter(b.duct_area_m2 / b.duct_count) * 1000,
-                         round_duct_diameter(b.duct_area_m2 / b.duct_count) / metres_per_inch,
-                         b.duct_length_m * 1000, b.duct_length_m / metres_per_inch,
-                         b.duct->depth_needed_m * 1000, b.duct->pipe_resonance_hz);
-        for (const std::string& w : b.duct->warnings)
-            out.append("Warning: ").append(w).append("\n");
-    }
+                         b.duct_count, shown_millimetres(b.duct_diameter_m),
+                         shown_inches(b.duct_diameter_m), shown_millimetres(b.duct_length_m),
+                         shown_inches(b.duct_length_m), shown_millimetres(b.duct->depth_needed_m),
+                         b.duct->pipe_resonance_hz);
+    for (const std::string& w : b.warnings)
+        out.append("Warning: ").append(w).append("\n");
     return out;
 }
 
@@ -256,6 +273,15 @@ json build_json(const build_numbers& b) {
                               {"thickness_in", in.thickness}});
     }
     j["panels"] = panels;
+    if (b.cutout)
+        j["cutout"] = json{{"count", b.cutout->count},
+                           {"panel", p.bandpass ? "divider" : "front"},
+                           {"diameter_mm", b.cutout->diameter_m * 1000},
+                           {"row_mm", b.cutout->row_m * 1000},
+                           {"fits", b.cutout->fits},
+                           {"warnings", b.cutout->warnings}};
+    else
+        j["cutout"] = nullptr;
     if (b.duct) {
         j["duct"] = json{{"fits", b.duct->fits},
                          {"depth_needed_mm", b.duct->depth_needed_m * 1000},
@@ -484,9 +510,8 @@ json design_json(const design_result& d) {
     j["report"] = report_of(d);
     std::vector<std::string> warnings = d.built.warnings;
     warnings.insert(warnings.end(), s.warnings.begin(), s.warnings.end());
-    if (d.build && d.build->duct)
-        warnings.insert(warnings.end(), d.build->duct->warnings.begin(),
-                        d.build->duct->warnings.end());
+    if (d.build)
+        warnings.insert(warnings.end(), d.build->warnings.begin(), d.build->warnings.end());
     j["warnings"] = warnings;
     j["box"] = box_word(d.recipe);
     j["vb_ft3"] = c.box_m3 / cubic_metres_per_cubic_foot;

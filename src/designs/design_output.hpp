@@ -32,9 +32,12 @@ struct build_request {
 struct build_numbers {
     build_request request;
     enclosure_plan plan;
+    std::optional<cutout_checks> cutout; // where the record gives the piston's diameter
     int duct_count = 0;
     double duct_area_m2 = 0, duct_length_m = 0;
+    double duct_diameter_m = 0; // one duct's, as a round one of its area
     std::optional<duct_checks> duct;
+    std::vector<std::string> warnings; // the cut-out's, then the duct's
 };
 
 // A design with its extended quantities on a grid.

@@ -27,15 +27,10 @@ bool not_negative(double x) {
     return std::isfinite(x) && x >= 0;
 }
 
-// A value shown to `step` (0.1, 1, ...) without claiming less than it is, or
-// more: a needed size rounds up, an available one down. The small allowance
-// keeps 412.0000001 from showing as 413.
+// A needed area shown to `step` (0.1, 1, ...) without claiming less than it
+// is. The small allowance keeps 412.0000001 from showing as 413.
 double shown_up(double x, double step) {
     return std::ceil(x / step - 1e-9) * step;
-}
-
-double shown_down(double x, double step) {
-    return std::floor(x / step + 1e-9) * step;
 }
 
 enclosure_refusal input_refusal(const enclosure_inputs& in) {
@@ -136,13 +131,11 @@ duct_check_refusal input_refusal(const duct_check_inputs& in) {
 std::string depth_warning(const duct_check_inputs& in, double needed_m) {
     bool many = in.count > 1;
     const char* place = in.front_chamber ? "front chamber" : "box";
-    return formatted(
-        "The %s %s a depth of %.0f mm (%.1f in); the %s is %.0f mm (%.1f in) deep "
-        "inside: bend %s or make the %s deeper.",
-        many ? "ducts" : "duct", many ? "need" : "needs", shown_up(needed_m * mm_per_metre, 1),
-        shown_up(needed_m * inches_per_metre, 0.1), place,
-        shown_down(in.inner_depth_m * mm_per_metre, 1),
-        shown_down(in.inner_depth_m * inches_per_metre, 0.1), many ? "them" : "it", place);
+    return formatted("The %s %s a depth of %.0f mm (%.1f in); the %s is %.0f mm (%.1f in) deep "
+                     "inside: bend %s or make the %s deeper.",
+                     many ? "ducts" : "duct", many ? "need" : "needs", shown_millimetres(needed_m),
+                     shown_inches(needed_m), place, shown_millimetres(in.inner_depth_m),
+                     shown_inches(in.inner_depth_m), many ? "them" : "it", place);
 }
 
 std::string velocity_warning(const duct_check_inputs& in, double area_needed_m2) {
@@ -160,7 +153,120 @@ std::string velocity_warning(const duct_check_inputs& in, double area_needed_m2)
                      speed, in.peak_frequency_hz, limit, cm2, square_inches, limit);
 }
 
+bool fits_within(double length_m, double room_m) {
+    return shown_millimetres(length_m) <= shown_millimetres(room_m);
+}
+
+cutout_check_refusal input_refusal(const enclosure_plan& p, const cutout_check_inputs& in) {
+    if (p.refusal != enclosure_refusal::none)
+        return cutout_check_refusal::no_plan;
+    if (!positive(in.piston_diameter_m))
+        return cutout_check_refusal::diameter_not_positive;
+    if (in.count != 1 && in.count != 2)
+        return cutout_check_refusal::count_out_of_range;
+    return cutout_check_refusal::none;
+}
+
+// "wider and shallower", "taller and shallower" or "wider, taller and
+// shallower": how the box must change for the cut-outs to fit its face.
+std::string how_to_grow(const box_size& face, bool shorter_short, bool longer_short) {
+    bool width_shorter = face.width_m <= face.height_m;
+    bool wider = width_shorter ? shorter_short : longer_short;
+    bool taller = width_shorter ? longer_short : shorter_short;
+    if (wider && taller)
+        return "wider, taller and shallower";
+    return wider ? "wider and shallower" : "taller and shallower";
+}
+
+std::string cutout_warning(const enclosure_plan& p, const cutout_check_inputs& in,
+                           const cutout_checks& c, const std::string& change) {
+    const char* place = p.bandpass ? "divider" : "front";
+    double w = p.inner.width_m, h = p.inner.height_m;
+    std::string face =
+        formatted("the %s is %.0f x %.0f mm (%.1f x %.1f in) inside", place, shown_millimetres(w),
+                  shown_millimetres(h), shown_inches(w), shown_inches(h));
+    if (in.count == 1)
+        return formatted("The driver's cut-out of about %.0f mm (%.1f in) does not fit: %s; make "
+                         "the box %s.",
+                         shown_millimetres(c.diameter_m), shown_inches(c.diameter_m), face.c_str(),
+                         change.c_str());
+    return formatted("The two drivers' cut-outs of about %.0f mm (%.1f in), with their frames "
+                     "side by side, take %.0f mm (%.1f in) in a row: %s; make the box %s.",
+                     shown_millimetres(c.diameter_m), shown_inches(c.diameter_m),
+                     shown_millimetres(c.row_m), shown_inches(c.row_m), face.c_str(),
+                     change.c_str());
+}
+
 } // namespace
+
+double shown_millimetres(double metres) {
+    return std::round(metres * mm_per_metre);
+}
+
+double shown_inches(double metres) {
+    return std::round(metres * inches_per_metre * 10) / 10;
+}
+
+double driver_frame_diameter_m(double piston_diameter_m) {
+    return piston_diameter_m / piston_share_of_nominal_size;
+}
+
+double driver_cutout_diameter_m(double piston_diameter_m) {
+    return cutout_share_of_nominal_size * driver_frame_diameter_m(piston_diameter_m);
+}
+
+int baffle_cutouts(box_type arrangement) {
+    switch (arrangement) {
+    case box_type::side_by_side:
+    case box_type::push_pull:
+        return 2;
+    case box_type::single:
+    case box_type::isobaric:
+        return 1;
+    }
+    return 1;
+}
+
+const char* cutout_check_refusal_text(cutout_check_refusal refusal) {
+    switch (refusal) {
+    case cutout_check_refusal::none:
+        return "";
+    case cutout_check_refusal::diameter_not_positive:
+        return "The driver's piston diameter must be a number above zero.";
+    case cutout_check_refusal::count_out_of_range:
+        return "The panel takes one or two drivers' cut-outs.";
+    case cutout_check_refusal::no_plan:
+        return "The box could not be planned.";
+    case cutout_check_refusal::too_large:
+        return "Sorry, that driver is too large to check.";
+    }
+    return "";
+}
+
+cutout_checks check_cutouts(const enclosure_plan& p, const cutout_check_inputs& in) {
+    cutout_checks c;
+    c.refusal = input_refusal(p, in);
+    if (c.refusal != cutout_check_refusal::none)
+        return c;
+    c.count = in.count;
+    c.diameter_m = driver_cutout_diameter_m(in.piston_diameter_m);
+    c.row_m =
+        in.count == 1 ? c.diameter_m : driver_frame_diameter_m(in.piston_diameter_m) + c.diameter_m;
+    if (!std::isfinite(c.row_m)) {
+        cutout_checks none;
+        none.refusal = cutout_check_refusal::too_large;
+        return none;
+    }
+    double shorter = std::min(p.inner.width_m, p.inner.height_m);
+    double longer = std::max(p.inner.width_m, p.inner.height_m);
+    bool shorter_short = !fits_within(c.diameter_m, shorter);
+    bool longer_short = !fits_within(c.row_m, longer);
+    c.fits = !shorter_short && !longer_short;
+    if (!c.fits)
+        c.warnings.push_back(
+            cutout_warning(p, in, c, how_to_grow(p.inner, shorter_short, longer_short)));
+    return c;
+}
 
 double default_driver_displacement_m3(double piston_diameter_m) {
     double d = piston_diameter_m;
@@ -287,7 +393,7 @@ duct_checks check_duct(const duct_check_inputs& in) {
     if (c.refusal != duct_check_refusal::none)
         return c;
     c.depth_needed_m = in.length_m + in.diameter_m;
-    c.fits = c.depth_needed_m <= in.inner_depth_m;
+    c.fits = fits_within(c.depth_needed_m, in.inner_depth_m);
     double radius = std::sqrt(in.area_m2 / in.count / pi);
     double acoustic_length = in.length_m + (free_end_correction + flanged_end_correction) * radius;
     c.pipe_resonance_hz = speed_of_sound / (2 * acoustic_length);

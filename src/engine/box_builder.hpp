@@ -1,6 +1,7 @@
 // What a user needs to build a designed box: its inner and outer sizes and
-// the cut list of its panels, and the checks of its duct (does it fit, where
-// does it resonate as a pipe, is its air too fast). Everything is in SI units
+// the cut list of its panels, whether the drivers' cut-outs fit the panel
+// they are mounted on, and the checks of its duct (does it fit, where does
+// it resonate as a pipe, is its air too fast). Everything is in SI units
 // (metres, square metres, cubic metres) unless a name says otherwise; the
 // caller converts from the design record's cubic feet and inches.
 #pragma once
@@ -19,8 +20,10 @@ struct box_ratio {
     double height = 1;
     double depth = 1;
 };
-// 1 : 1.618 : 2.618, the golden section and its square (phi + 1).
-inline constexpr box_ratio golden_ratio{1, std::numbers::phi, std::numbers::phi + 1};
+// The golden section with the depth shortest: height : width : depth =
+// 1.618 : 1 : 0.618 (phi : 1 : 1/phi), which leaves the front room for the
+// driver and keeps the box from standing deep in the room.
+inline constexpr box_ratio golden_ratio{1, std::numbers::phi, std::numbers::phi - 1};
 
 // Braces take this share of the net volume unless the user says otherwise:
 // a few window braces or dowels in a box of medium-density fibreboard.
@@ -126,8 +129,63 @@ struct enclosure_plan {
 
 enclosure_plan plan_enclosure(const enclosure_inputs& in);
 
+// A length as the builder's numbers show it, in whole millimetres or tenths
+// of an inch: every length the text shows goes through these, so that one
+// length reads the same wherever it appears, and whether a duct or a cut-out
+// fits is judged on the millimetres shown (half a millimetre is within any
+// saw's cut).
+double shown_millimetres(double metres);
+double shown_inches(double metres);
+
 // A round duct's diameter from its cross-section.
 double round_duct_diameter(double area_m2);
+
+// A driver's cut-out is about 0.9 of its nominal size, which is the frame's
+// diameter; a record gives the piston's diameter, about 0.82 of the nominal
+// size for drivers from 4 to 18 inches. So the cut-out is about 1.1 piston
+// diameters, and two frames side by side meet with their cut-outs' centres
+// one frame apart.
+inline constexpr double cutout_share_of_nominal_size = 0.9;
+inline constexpr double piston_share_of_nominal_size = 0.82;
+double driver_frame_diameter_m(double piston_diameter_m);
+double driver_cutout_diameter_m(double piston_diameter_m);
+
+// How many cut-outs the arrangement puts in the panel the drivers are
+// mounted on: two for drivers side by side, and for push/pull, whose drivers
+// both face the room (one of them mounted the other way round); one for a
+// single driver and for isobaric drivers, whose second driver sits inside
+// behind the first.
+int baffle_cutouts(box_type arrangement);
+
+// The drivers' cut-outs in the panel they are mounted on: the front, or a
+// fourth-order bandpass box's divider, which has the front's inner face.
+struct cutout_check_inputs {
+    double piston_diameter_m = 0; // one driver's
+    int count = 1;                // cut-outs in the panel, 1 or 2
+};
+
+enum class cutout_check_refusal {
+    none,
+    diameter_not_positive,
+    count_out_of_range, // 1 or 2
+    no_plan,            // the box was refused
+    too_large,          // the results would not be finite numbers
+};
+const char* cutout_check_refusal_text(cutout_check_refusal refusal);
+
+struct cutout_checks {
+    cutout_check_refusal refusal = cutout_check_refusal::none; // nothing below is valid otherwise
+    int count = 0;                                             // cut-outs in the panel
+    double diameter_m = 0;                                     // one cut-out
+    // What the cut-outs take along the panel's longer side: one diameter,
+    // or two cut-outs with their frames side by side (one frame and one
+    // cut-out); the shorter side takes one diameter.
+    double row_m = 0;
+    bool fits = true;
+    std::vector<std::string> warnings; // one sentence each, without line ends
+};
+
+cutout_checks check_cutouts(const enclosure_plan& plan, const cutout_check_inputs& in);
 
 // The ducts of a ported box (or a bandpass box's front chamber) and what the
 // caller found of their air speed.

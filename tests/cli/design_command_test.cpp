@@ -420,13 +420,124 @@ TEST_F(design_files, TheBuildersNumbersGiveBackTheVolume) {
                    b["inner_mm"]["depth"].get<double>() / 1e9;
     // 50 of the program's liters (28.32 to the cubic foot) in true cubic metres.
     EXPECT_NEAR(inner, 50 / 28.32 * 0.028316846592, 1e-12);
-    EXPECT_NEAR(b["outer_mm"]["width"].get<double>() - b["inner_mm"]["width"].get<double>(), 36,
-                1e-9);
+    // At the golden ratio the width is the volume's cube root, 368.389 mm,
+    // the height 1.618 times it and the depth 0.618 times it.
+    const std::pair<const char*, double> inside[] = {
+        {"width", 368.389}, {"height", 596.067}, {"depth", 227.677}};
+    for (const auto& [side, mm] : inside) {
+        SCOPED_TRACE(side);
+        EXPECT_NEAR(b["inner_mm"][side].get<double>(), mm, 0.001);
+        EXPECT_NEAR(b["outer_mm"][side].get<double>(), mm + 36, 0.001);
+    }
     EXPECT_EQ(b["panels"].size(), 3u);
     EXPECT_EQ(b["duct"], nullptr);
     json ported = design_json({"1", "--box", "ported", "--duct", "1x2", "--build"});
     EXPECT_FALSE(ported["build"]["duct"].is_null());
     EXPECT_GT(ported["build"]["duct"]["pipe_resonance_hz"].get<double>(), 200);
+}
+
+// The test drivers' piston is 10 inches across: a cut-out of about
+// 0.9 x 10 / 0.82 = 10.98 in (278.8 mm), two in a row 588.5 mm.
+TEST_F(design_files, TheBuilderWarnsOfCutOutsTheFrontCannotTake) {
+    struct cutout_case {
+        const char* arrangement;
+        const char* volume;
+        int count;
+        const char* warning; // "" where they fit
+    };
+    const cutout_case cases[] = {
+        {"single", "15l", 1,
+         "The driver's cut-out of about 279 mm (11.0 in) does not fit: the front is 247 x 399 mm "
+         "(9.7 x 15.7 in) inside; make the box wider and shallower."},
+        {"single", "45l", 1, ""},
+        {"isobaric", "45l", 1, ""},
+        {"side-by-side", "45l", 2,
+         "The two drivers' cut-outs of about 279 mm (11.0 in), with their frames side by side, "
+         "take 589 mm (23.2 in) in a row: the front is 356 x 575 mm (14.0 x 22.7 in) inside; make "
+         "the box taller and shallower."},
+        {"push-pull", "45l", 2,
+         "The two drivers' cut-outs of about 279 mm (11.0 in), with their frames side by side, "
+         "take 589 mm (23.2 in) in a row: the front is 356 x 575 mm (14.0 x 22.7 in) inside; make "
+         "the box taller and shallower."},
+        {"side-by-side", "60l", 2, ""},
+    };
+    for (const cutout_case& c : cases) {
+        SCOPED_TRACE(std::string(c.arrangement) + " " + c.volume);
+        std::vector<std::string> arguments = {"1",
+                                              "--arrangement",
+                                              c.arrangement,
+                                              "--box",
+                                              "closed",
+                                              "--volume",
+                                              c.volume,
+                                              "--build",
+                                              "--bracing",
+                                              "0%",
+                                              "--driver-displacement",
+                                              "0l"};
+        json j = design_json(arguments);
+        json cutout = j["build"]["cutout"];
+        EXPECT_EQ(cutout["count"], c.count);
+        EXPECT_EQ(cutout["panel"], "front");
+        EXPECT_NEAR(cutout["diameter_mm"].get<double>(), 278.780, 0.001);
+        bool fits = *c.warning == '\0';
+        EXPECT_EQ(cutout["fits"], fits);
+        std::vector<std::string> expected;
+        if (!fits)
+            expected.push_back(c.warning);
+        EXPECT_EQ(cutout["warnings"], json(expected));
+        // The design's warnings and the text (one line) give it too, beside
+        // the cone's.
+        auto about_cutouts = [](const std::string& w) {
+            return w.find("cut-out") != std::string::npos;
+        };
+        std::vector<std::string> listed;
+        for (const json& w : j["warnings"])
+            if (about_cutouts(w.get<std::string>()))
+                listed.push_back(w.get<std::string>());
+        EXPECT_EQ(listed, expected);
+        arguments.insert(arguments.begin(), "design");
+        testing::cli_outcome text = run_command(arguments);
+        ASSERT_EQ(text.status, 0) << text.err;
+        std::vector<std::string> warning_lines;
+        for (const std::string& line : testing::lines_of(text.out))
+            if (line.rfind("Warning: ", 0) == 0 && about_cutouts(line))
+                warning_lines.push_back(line.substr(9));
+        EXPECT_EQ(warning_lines, expected);
+    }
+    // A bandpass box's driver is on its divider.
+    json bandpass = design_json(
+        {"1", "--box", "bandpass4", "--rear", "8l", "--front", "4l", "--tuning", "60", "--build"});
+    EXPECT_EQ(bandpass["build"]["cutout"]["panel"], "divider");
+    ASSERT_EQ(bandpass["build"]["cutout"]["warnings"].size(), 1u);
+    EXPECT_NE(bandpass["build"]["cutout"]["warnings"][0].get<std::string>().find(
+                  "does not fit: the divider is"),
+              std::string::npos);
+}
+
+// Each length of the builder's text reads the same in every line it is in.
+TEST_F(design_files, TheBuildersLengthsReadTheSameWhereverTheyAreShown) {
+    const std::vector<std::string> arguments = {"design", "1",   "--box",  "ported",
+                                                "--duct", "1x3", "--build"};
+    testing::cli_outcome o = run_command(arguments);
+    ASSERT_EQ(o.status, 0) << o.err;
+    int width = 0, height = 0, depth = 0, needing = 0, needs = 0, deep = 0;
+    for (const std::string& line : testing::lines_of(o.out)) {
+        std::sscanf(line.c_str(), "  inside %d x %d x %d mm", &width, &height, &depth);
+        if (line.rfind("Duct: ", 0) == 0)
+            needing = std::atoi(line.substr(line.find("needing ") + 8).c_str());
+        std::sscanf(line.c_str(),
+                    "Warning: The duct needs a depth of %d mm (%*f in); the box is %d", &needs,
+                    &deep);
+    }
+    ASSERT_GT(depth, 0) << o.out;
+    ASSERT_GT(deep, 0) << "the duct should not fit the shallow golden box:\n" << o.out;
+    EXPECT_EQ(deep, depth);
+    EXPECT_EQ(needs, needing);
+    EXPECT_GT(needs, deep);
+    json j = design_json({arguments.begin() + 1, arguments.end()});
+    EXPECT_EQ(std::lround(j["build"]["inner_mm"]["depth"].get<double>()), depth);
+    EXPECT_EQ(std::lround(j["build"]["duct"]["depth_needed_mm"].get<double>()), needs);
 }
 
 TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {

@@ -53,23 +53,42 @@ TEST(BoxBuilder, DefaultDisplacementOfATenInchPiston) {
     EXPECT_NEAR(default_driver_displacement_m3(d), 1.716 * litre, 0.001 * litre);
 }
 
+TEST(BoxBuilder, TheGoldenBoxIsTallestAndShallowest) {
+    // Height : width : depth = 1.618 : 1 : 0.618, each side phi times the next.
+    EXPECT_EQ(golden_ratio.width, 1);
+    EXPECT_NEAR(golden_ratio.height, 1.618, 0.0005);
+    EXPECT_NEAR(golden_ratio.depth, 0.618, 0.0005);
+    EXPECT_DOUBLE_EQ(golden_ratio.height / golden_ratio.width,
+                     golden_ratio.width / golden_ratio.depth);
+}
+
 TEST(BoxBuilder, InnerSizeEnclosesTheGrossVolumeAtTheRatio) {
-    for (box_ratio ratio : {golden_ratio, box_ratio{3, 2, 1.5}}) {
-        SCOPED_TRACE(ratio.height);
-        enclosure_plan p = plan_enclosure(fifty_litres(ratio));
+    // 56 l gross. At the golden ratio the parts multiply to phi / phi = 1, so
+    // the width is the cube root of the volume, 382.586 mm; at 3:2:1.5 they
+    // multiply to 9 and the scale is (56 l / 9)^(1/3) = 183.928 mm.
+    struct sized {
+        box_ratio ratio;
+        double width_mm, height_mm, depth_mm;
+    };
+    const sized cases[] = {
+        {golden_ratio, 382.586, 619.038, 236.451},
+        {{3, 2, 1.5}, 551.785, 367.857, 275.892},
+    };
+    for (const sized& c : cases) {
+        SCOPED_TRACE(c.ratio.width);
+        enclosure_plan p = plan_enclosure(fifty_litres(c.ratio));
         ASSERT_EQ(p.refusal, enclosure_refusal::none);
         double gross = (50 + 2 + 1.5 + 2.5) * litre;
         EXPECT_NEAR(p.chamber.gross_m3, gross, 1e-15);
         EXPECT_NEAR(volume_of(p.inner), gross, 1e-15);
+        EXPECT_NEAR(p.inner.width_m * 1000, c.width_mm, 0.001);
+        EXPECT_NEAR(p.inner.height_m * 1000, c.height_mm, 0.001);
+        EXPECT_NEAR(p.inner.depth_m * 1000, c.depth_mm, 0.001);
         EXPECT_DOUBLE_EQ(p.chamber.depth_m, p.inner.depth_m);
-        EXPECT_DOUBLE_EQ(p.inner.height_m / p.inner.width_m, ratio.height / ratio.width);
-        EXPECT_DOUBLE_EQ(p.inner.depth_m / p.inner.width_m, ratio.depth / ratio.width);
-        EXPECT_DOUBLE_EQ(p.outer.width_m, p.inner.width_m + 0.036);
-        EXPECT_DOUBLE_EQ(p.outer.height_m, p.inner.height_m + 0.036);
-        EXPECT_DOUBLE_EQ(p.outer.depth_m, p.inner.depth_m + 0.036);
+        EXPECT_NEAR(p.outer.width_m * 1000, c.width_mm + 36, 0.001);
+        EXPECT_NEAR(p.outer.height_m * 1000, c.height_mm + 36, 0.001);
+        EXPECT_NEAR(p.outer.depth_m * 1000, c.depth_mm + 36, 0.001);
     }
-    EXPECT_NEAR(golden_ratio.height, 1.618, 0.0005);
-    EXPECT_NEAR(golden_ratio.depth, 2.618, 0.0005);
 }
 
 TEST(BoxBuilder, CutListIsTheWallsInMillimetresAndInches) {
@@ -118,10 +137,13 @@ TEST(BoxBuilder, BandpassChambersShareTheFaceWithADividerBetween) {
     EXPECT_NEAR(face * p.chamber.depth_m, 33.5 * litre, 1e-15);
     EXPECT_NEAR(face * p.front_chamber.depth_m, 22.5 * litre, 1e-15);
     EXPECT_DOUBLE_EQ(p.inner.depth_m, p.chamber.depth_m + 0.018 + p.front_chamber.depth_m);
-    // The air of both chambers is at the ratio; the divider adds to the depth.
-    EXPECT_DOUBLE_EQ(p.inner.height_m / p.inner.width_m, golden_ratio.height);
-    EXPECT_DOUBLE_EQ((p.chamber.depth_m + p.front_chamber.depth_m) / p.inner.width_m,
-                     golden_ratio.depth);
+    // The air of both chambers, 56 l, is at the ratio: 382.586 x 619.038 x
+    // 236.451 mm, shared 33.5 : 22.5; the divider adds to the depth.
+    EXPECT_NEAR(p.inner.width_m * 1000, 382.586, 0.001);
+    EXPECT_NEAR(p.inner.height_m * 1000, 619.038, 0.001);
+    EXPECT_NEAR(p.chamber.depth_m * 1000, 141.449, 0.001);
+    EXPECT_NEAR(p.front_chamber.depth_m * 1000, 95.003, 0.001);
+    EXPECT_NEAR(p.inner.depth_m * 1000, 236.451 + 18, 0.001);
     EXPECT_DOUBLE_EQ(p.outer.depth_m, p.inner.depth_m + 0.036);
     ASSERT_EQ(p.panels.size(), 4u);
     const panel& divider = p.panels[3];
@@ -200,6 +222,115 @@ TEST(BoxBuilder, ImpossibleBoxesAreRefused) {
     }
 }
 
+TEST(BoxBuilder, ACutOutIsNineTenthsOfTheNominalSize) {
+    // A 10-inch driver's piston is 8.2 inches across; its cut-out about 9.
+    EXPECT_NEAR(driver_frame_diameter_m(8.2 * 0.0254), 10 * 0.0254, 1e-12);
+    EXPECT_NEAR(driver_cutout_diameter_m(8.2 * 0.0254), 9 * 0.0254, 1e-12);
+    EXPECT_EQ(baffle_cutouts(box_type::single), 1);
+    EXPECT_EQ(baffle_cutouts(box_type::isobaric), 1);
+    EXPECT_EQ(baffle_cutouts(box_type::push_pull), 2);
+    EXPECT_EQ(baffle_cutouts(box_type::side_by_side), 2);
+}
+
+// A box whose front (or divider) is `width` x `height` mm inside.
+enclosure_plan face_of(double width_mm, double height_mm, bool bandpass = false) {
+    enclosure_plan p;
+    p.bandpass = bandpass;
+    p.inner = {width_mm / 1000, height_mm / 1000, 0.2};
+    return p;
+}
+
+TEST(BoxBuilder, TheCutOutsMustFitTheFrontInside) {
+    // An 8-inch piston: a cut-out of 0.9 x 8 / 0.82 = 8.780 in (223.02 mm);
+    // two in a row, their frames (247.80 mm) side by side, take 470.83 mm.
+    constexpr double piston = 8 * 0.0254;
+    struct fit_case {
+        const char* name;
+        int count;
+        double width_mm, height_mm;
+        bool fits;
+    };
+    const fit_case cases[] = {
+        {"one in a tall front", 1, 250, 400, true},
+        {"one in a narrow front", 1, 220, 400, false},
+        {"one in a low front", 1, 400, 220, false},
+        {"one that reads as wide as the front", 1, 222.6, 400, true},
+        {"one a millimetre wider than the front", 1, 222.4, 400, false},
+        {"two upright", 2, 250, 480, true},
+        {"two across", 2, 480, 250, true},
+        {"two a row too long", 2, 250, 470, false},
+        {"two where one cut-out is too wide", 2, 220, 600, false},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cutout_checks checks = check_cutouts(face_of(c.width_mm, c.height_mm), {piston, c.count});
+        ASSERT_EQ(checks.refusal, cutout_check_refusal::none);
+        EXPECT_EQ(checks.count, c.count);
+        EXPECT_NEAR(checks.diameter_m * 1000, 223.024, 0.001);
+        EXPECT_NEAR(checks.row_m * 1000, c.count == 1 ? 223.024 : 470.829, 0.001);
+        EXPECT_EQ(checks.fits, c.fits);
+        EXPECT_EQ(checks.warnings.size(), c.fits ? 0u : 1u);
+    }
+}
+
+TEST(BoxBuilder, ACutOutThatDoesNotFitSaysWhichWayToGrow) {
+    constexpr double piston = 8 * 0.0254;
+    struct warning_case {
+        enclosure_plan plan;
+        int count;
+        const char* warning;
+    };
+    const warning_case cases[] = {
+        {face_of(220, 400), 1,
+         "The driver's cut-out of about 223 mm (8.8 in) does not fit: the front is 220 x 400 mm "
+         "(8.7 x 15.7 in) inside; make the box wider and shallower."},
+        {face_of(400, 220, true), 1,
+         "The driver's cut-out of about 223 mm (8.8 in) does not fit: the divider is 400 x 220 mm "
+         "(15.7 x 8.7 in) inside; make the box taller and shallower."},
+        {face_of(250, 470), 2,
+         "The two drivers' cut-outs of about 223 mm (8.8 in), with their frames side by side, "
+         "take 471 mm (18.5 in) in a row: the front is 250 x 470 mm (9.8 x 18.5 in) inside; make "
+         "the box taller and shallower."},
+        {face_of(470, 220), 2,
+         "The two drivers' cut-outs of about 223 mm (8.8 in), with their frames side by side, "
+         "take 471 mm (18.5 in) in a row: the front is 470 x 220 mm (18.5 x 8.7 in) inside; make "
+         "the box wider, taller and shallower."},
+    };
+    for (const warning_case& c : cases) {
+        cutout_checks checks = check_cutouts(c.plan, {piston, c.count});
+        ASSERT_EQ(checks.warnings.size(), 1u);
+        EXPECT_EQ(checks.warnings[0], c.warning);
+    }
+}
+
+TEST(BoxBuilder, ImpossibleCutOutsAreRefused) {
+    struct refusal_case {
+        const char* name;
+        enclosure_plan plan;
+        cutout_check_inputs in;
+        cutout_check_refusal refusal;
+    };
+    using r = cutout_check_refusal;
+    enclosure_plan refused_box = face_of(300, 500);
+    refused_box.refusal = enclosure_refusal::panel_too_thick;
+    const refusal_case cases[] = {
+        {"no piston", face_of(300, 500), {0, 1}, r::diameter_not_positive},
+        {"NaN piston", face_of(300, 500), {nan, 1}, r::diameter_not_positive},
+        {"infinite piston", face_of(300, 500), {inf, 1}, r::diameter_not_positive},
+        {"no cut-outs", face_of(300, 500), {0.2, 0}, r::count_out_of_range},
+        {"three cut-outs", face_of(300, 500), {0.2, 3}, r::count_out_of_range},
+        {"a refused box", refused_box, {0.2, 1}, r::no_plan},
+        {"a piston beyond doubles", face_of(300, 500), {1.7e308, 2}, r::too_large},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cutout_checks checks = check_cutouts(c.plan, c.in);
+        EXPECT_EQ(checks.refusal, c.refusal);
+        EXPECT_TRUE(checks.warnings.empty());
+        EXPECT_NE(std::string(cutout_check_refusal_text(checks.refusal)), "");
+    }
+}
+
 duct_check_inputs round_duct(double diameter_m, double length_m, double depth_m) {
     duct_check_inputs in;
     in.area_m2 = pi / 4 * diameter_m * diameter_m;
@@ -218,8 +349,8 @@ TEST(BoxBuilder, DuctMustFitWithADiameterBehindIt) {
     EXPECT_FALSE(deep.fits);
     EXPECT_DOUBLE_EQ(deep.depth_needed_m, 0.45);
     ASSERT_EQ(deep.warnings.size(), 1u);
-    EXPECT_EQ(deep.warnings[0], "The duct needs a depth of 450 mm (17.8 in); the box is 380 mm "
-                                "(14.9 in) deep inside: bend it or make the box deeper.");
+    EXPECT_EQ(deep.warnings[0], "The duct needs a depth of 450 mm (17.7 in); the box is 380 mm "
+                                "(15.0 in) deep inside: bend it or make the box deeper.");
 
     duct_check_inputs front = round_duct(0.1, 0.35, 0.38);
     front.count = 2;
@@ -227,8 +358,26 @@ TEST(BoxBuilder, DuctMustFitWithADiameterBehindIt) {
     front.front_chamber = true;
     ASSERT_EQ(check_duct(front).warnings.size(), 1u);
     EXPECT_EQ(check_duct(front).warnings[0],
-              "The ducts need a depth of 450 mm (17.8 in); the front chamber is 380 mm (14.9 in) "
+              "The ducts need a depth of 450 mm (17.7 in); the front chamber is 380 mm (15.0 in) "
               "deep inside: bend them or make the front chamber deeper.");
+}
+
+TEST(BoxBuilder, ADuctIsJudgedOnTheMillimetresShown) {
+    // The depth reads as the size lines show it (833.6 mm is 834, not 833),
+    // and a duct that reads as deep as the box fits it.
+    EXPECT_EQ(shown_millimetres(0.8336), 834);
+    EXPECT_EQ(shown_millimetres(0.8334), 833);
+    EXPECT_DOUBLE_EQ(shown_inches(0.8336), 32.8);                    // 32.819 in
+    EXPECT_DOUBLE_EQ(shown_inches(0.5870), 23.1);                    // 23.110 in
+    duct_checks level = check_duct(round_duct(0.1, 0.7338, 0.8336)); // needs 833.8 mm
+    EXPECT_TRUE(level.fits);
+    EXPECT_TRUE(level.warnings.empty());
+    duct_checks short_by_one = check_duct(round_duct(0.1, 0.7337, 0.8334)); // 833.7 in 833.4
+    EXPECT_FALSE(short_by_one.fits);
+    ASSERT_EQ(short_by_one.warnings.size(), 1u);
+    EXPECT_EQ(short_by_one.warnings[0], "The duct needs a depth of 834 mm (32.8 in); the box is "
+                                        "833 mm (32.8 in) deep inside: bend it or make the box "
+                                        "deeper.");
 }
 
 TEST(BoxBuilder, PipeResonanceWithBothEndCorrections) {
