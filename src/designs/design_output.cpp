@@ -485,8 +485,9 @@ std::string design_text(const design_result& d) {
         out += formatted("Max SPL in limits:    %.1f dB at %.0f Hz\n", s.max_spl_db.value,
                          s.max_spl_db.frequency_hz);
     if (s.port_velocity_m_s)
-        out += formatted("Peak port air speed:  %.1f m/s at %.0f Hz\n", s.port_velocity_m_s->value,
-                         s.port_velocity_m_s->frequency_hz);
+        out +=
+            formatted("Peak port air speed:  %.1f m/s at %.0f Hz\n",
+                      shown_speed(s.port_velocity_m_s->value), s.port_velocity_m_s->frequency_hz);
     out += formatted("Highest group delay:  %.1f ms at %.0f Hz\n", s.group_delay_ms.value,
                      s.group_delay_ms.frequency_hz);
     out += formatted("Impedance:            %.2f ohms at %.0f Hz to %.2f ohms at %.0f Hz\n",

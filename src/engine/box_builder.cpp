@@ -139,7 +139,7 @@ std::string depth_warning(const duct_check_inputs& in, double needed_m) {
 }
 
 std::string velocity_warning(const duct_check_inputs& in, double area_needed_m2) {
-    double speed = shown_up(in.peak_velocity_m_s, 0.1);
+    double speed = shown_speed(in.peak_velocity_m_s);
     double cm2 = shown_up(area_needed_m2 * cm2_per_m2, 0.1);
     double square_inches = shown_up(area_needed_m2 * square_inches_per_m2, 0.01);
     double limit = in.velocity_limit_m_s;
@@ -205,6 +205,10 @@ double shown_millimetres(double metres) {
 
 double shown_inches(double metres) {
     return std::round(metres * inches_per_metre * 10) / 10;
+}
+
+double shown_speed(double m_s) {
+    return std::round(m_s * 10) / 10;
 }
 
 double driver_frame_diameter_m(double piston_diameter_m) {
@@ -398,7 +402,7 @@ duct_checks check_duct(const duct_check_inputs& in) {
     double acoustic_length = in.length_m + (free_end_correction + flanged_end_correction) * radius;
     c.pipe_resonance_hz = speed_of_sound / (2 * acoustic_length);
     c.area_needed_m2 = in.area_m2 * in.peak_velocity_m_s / in.velocity_limit_m_s;
-    c.too_fast = in.peak_velocity_m_s > in.velocity_limit_m_s;
+    c.too_fast = shown_speed(in.peak_velocity_m_s) > in.velocity_limit_m_s;
     if (!std::isfinite(c.depth_needed_m) || !std::isfinite(c.area_needed_m2)) {
         duct_checks none;
         none.refusal = duct_check_refusal::too_large;

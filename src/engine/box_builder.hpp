@@ -136,6 +136,9 @@ enclosure_plan plan_enclosure(const enclosure_inputs& in);
 // saw's cut).
 double shown_millimetres(double metres);
 double shown_inches(double metres);
+// An air speed as every output shows it, to a tenth of a m/s; whether a duct
+// is too fast is judged on it, as lengths are.
+double shown_speed(double m_s);
 
 // A round duct's diameter from its cross-section.
 double round_duct_diameter(double area_m2);

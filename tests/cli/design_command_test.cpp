@@ -540,6 +540,25 @@ TEST_F(design_files, TheBuildersLengthsReadTheSameWhereverTheyAreShown) {
     EXPECT_EQ(std::lround(j["build"]["duct"]["depth_needed_mm"].get<double>()), needs);
 }
 
+// The port's peak air speed reads the same in the summary and in the
+// builder's warning, and the warning comes only when the figure shown is
+// above the limit. The sample's subwoofer through a 10 cm duct is 68.95 m/s
+// at its fastest, which the warning rounded up to 69.0 beside the summary's
+// 68.9.
+TEST_F(design_files, ThePortSpeedReadsTheSameInTheSummaryAndTheBuilder) {
+    testing::write_bytes("speaker.dat", testing::read_bytes(TUNELOFT_SAMPLE_DATA));
+    testing::cli_outcome o =
+        run_command({"design", "OV-12SW", "--box", "ported", "--duct", "1x10cm", "--build"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    double summary = 0, warned = 0;
+    for (const std::string& line : testing::lines_of(o.out)) {
+        std::sscanf(line.c_str(), "Peak port air speed: %lf", &summary);
+        std::sscanf(line.c_str(), "Warning: The air in the duct reaches %lf", &warned);
+    }
+    ASSERT_GT(summary, 17) << o.out;
+    EXPECT_EQ(warned, summary) << o.out;
+}
+
 TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {
     struct refusal {
         std::vector<std::string> arguments;
