@@ -1,7 +1,9 @@
 #!/bin/bash
 # Installs the Debian packages Tuneloft builds and tests with, those missing
 # only, in one line of its own; apt's output goes to a log file, shown only
-# when the installation fails. Needs root (or sudo) when something is missing.
+# when the installation fails. While another apt or dpkg run holds apt's
+# locks, it waits for them, up to five minutes, and says so. Needs root (or
+# sudo) when something is missing.
 #
 #   install-dependencies.sh           what building and running needs
 #   install-dependencies.sh --tests   and what the tests need besides
@@ -37,12 +39,56 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 build=$(dirname "$0")/../build
 mkdir -p "$build"
-log=$(realpath "$build")/install-dependencies.log
+build=$(realpath "$build")
+log=$build/install-dependencies.log
+: >"$log"
+
+# How long one apt step waits for another apt or dpkg run (an upgrade in the
+# background, another terminal) to release the lock it needs.
+lock_wait_seconds=300
+
+# Runs apt-get as root, its output added to the log. Where another apt or
+# dpkg run holds a lock it needs, apt-get fails at once, before it changes
+# anything (apt 2.6 can be told to wait for dpkg's locks, never for the
+# package lists' or the archives'): this then says in one line what it waits
+# for, and tries again every few seconds, for lock_wait_seconds at most.
+apt_get() {
+    local attempt=$build/install-dependencies.attempt.log
+    local started=$SECONDS said=no lock holder
+    while true; do
+        if "${as_root[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" \
+            >"$attempt" 2>&1; then
+            cat "$attempt" >>"$log"
+            rm -f "$attempt"
+            return 0
+        fi
+        lock=$(sed -En 's|^E: Could not get lock (/[^ ]*[^. ]).*|\1|p' "$attempt" | head -n 1)
+        holder=$(sed -En 's|.* It is held by process ([0-9]+) \((.*)\).*|\2, process \1|p' "$attempt" |
+            head -n 1)
+        if [ -z "$lock" ] || [ $((SECONDS - started)) -ge "$lock_wait_seconds" ]; then
+            cat "$attempt" >>"$log"
+            rm -f "$attempt"
+            still_held=$lock
+            return 1
+        fi
+        if [ "$said" = no ]; then
+            echo "Waiting up to $((lock_wait_seconds / 60)) minutes for another apt or dpkg run" \
+                "(${holder:-unknown}) to release $lock"
+            said=yes
+        fi
+        sleep 3
+    done
+}
+
 echo "Installing ${missing[*]} (apt's output in $log)"
-if ! { "${as_root[@]}" apt-get update -q &&
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"; } >"$log" 2>&1; then
-    cat "$log"
-    echo "Installing the packages failed; apt's output is above and in $log" >&2
+still_held=
+if ! { apt_get update -q && apt_get install -y -q --no-install-recommends "${missing[@]}"; }; then
+    if [ -n "$still_held" ]; then
+        echo "Nothing was installed: another apt or dpkg run still held $still_held after" \
+            "$((lock_wait_seconds / 60)) minutes; try again when it has finished" >&2
+    else
+        cat "$log"
+        echo "Installing the packages failed; apt's output is above and in $log" >&2
+    fi
     exit 1
 fi

@@ -23,8 +23,8 @@ template <std::size_t size> void set_text(char (&field)[size], const std::string
 
 } // namespace
 
-working_directory::working_directory() {
-    std::string pattern = (fs::temp_directory_path() / "tuneloft-drivers-XXXXXX").string();
+working_directory::working_directory(const fs::path& parent) {
+    std::string pattern = (parent / "tuneloft-drivers-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("no temporary directory");
     path_ = pattern;

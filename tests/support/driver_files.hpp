@@ -11,10 +11,12 @@
 
 namespace tuneloft::testing {
 
-// A fresh directory that is the working directory while this object lives.
+// A fresh directory, in `parent`, that is the working directory while this
+// object lives.
 class working_directory {
   public:
-    working_directory();
+    explicit working_directory(
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~working_directory();
     working_directory(const working_directory&) = delete;
     working_directory& operator=(const working_directory&) = delete;
