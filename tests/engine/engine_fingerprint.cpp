@@ -1,8 +1,8 @@
 // Prints a fingerprint of everything the engine computes for many designs:
 // drivers of ordinary values and of odd ones (zero, negative, tiny and huge
 // parameters, as a hand-edited file may hold), in every arrangement and box
-// type, through every edit. Built once with each compilation of the engine;
-// the two must print the same.
+// type, through every edit, and fits of impedance measurements. Built once
+// with each compilation of the engine; the two must print the same.
 //
 // The odd values go to 1e20 and 1e-20. Beyond about 1e40 an intermediate
 // result can leave the range of a double while the x87 unit, whose
@@ -11,7 +11,9 @@
 #include "engine/alignments.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/floating_point.hpp"
+#include "engine/impedance_fit.hpp"
 #include "engine/response.hpp"
+#include "support/synthetic_impedance.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +80,38 @@ driver random_driver(generator& g) {
     return d;
 }
 
+// Fits of synthetic measurements (the same text for both engines): the
+// least squares' every step must go the same way on both units.
+void add_fits(fingerprint& f) {
+    const double drivers[][7] = {{78, 3.3, 3.2, 0.55, 0.0042, 0.00025, 0.72},
+                                 {28, 5.8, 4.5, 0.35, 0.050, 0.0011, 0.68},
+                                 {21, 3.4, 6.5, 0.38, 0.190, 0.0035, 1},
+                                 {45, 6.2, 1.6, 0.62, 0.018, 0.0006, 0.75}};
+    for (const double* k : drivers)
+        for (int variant = 0; variant < 4; ++variant) {
+            testing::synthetic_driver d =
+                testing::synthetic_driver_of(k[0], k[1], k[2], k[3], k[4], k[5], k[6]);
+            testing::synthetic_sweep sweep;
+            sweep.with_phase = variant != 1;
+            if (variant == 2) {
+                d.coil_l2_h = 1.2e-3; // a coil the model does not follow
+                d.coil_r2_ohm = 5;
+            }
+            if (variant == 3) {
+                d.box_m3 = 0.05; // two peaks: refused
+                d.port_hz = k[0];
+                d.sd_m2 = 0.03;
+            }
+            fit_result r = fit_driver_impedance(
+                parse_impedance_measurement(testing::synthetic_zma(d, sweep)).measurement);
+            for (double value : {r.model.fs_hz, r.model.re_ohm, r.model.qms, r.model.qes,
+                                 r.model.voice_coil.k, r.model.voice_coil.n, r.rms_error_percent})
+                f.add(value);
+            f.add(r.iterations);
+            f.add(r.refusal);
+        }
+}
+
 } // namespace
 
 int main() {
@@ -110,6 +144,7 @@ int main() {
             }
         }
     }
+    add_fits(f);
     std::printf("%d designs, fingerprint %016llx\n", designs,
                 static_cast<unsigned long long>(f.hash));
     return 0;
