@@ -23,20 +23,7 @@ using testing::run_command;
 using json = nlohmann::json;
 
 driver make(const char* brand, const char* model, double fs, double qts, double qes, double vas) {
-    driver d{};
-    std::strcpy(d.brand, brand);
-    std::strcpy(d.model, model);
-    std::strcpy(d.name, "test driver");
-    d.fs = fs;
-    d.qts = qts;
-    d.qes = qes;
-    d.qms = qts * qes / (qes - qts);
-    d.vas = vas;
-    d.re = 6;
-    d.size = 10;
-    d.xmax = 0.25;
-    d.rms = 100;
-    return d;
+    return testing::cli_test_driver(brand, model, fs, qts, qes, vas);
 }
 
 // The drivers of the worked examples: a ported one (Qts 0.3, fs 30 Hz,

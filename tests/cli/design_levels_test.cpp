@@ -31,19 +31,7 @@ constexpr double c_air = 345;
 constexpr double cubic_foot = 0.0283168466;
 
 driver level_test_driver(const char* model, double fs, double qts, double qes, double vas) {
-    driver d{};
-    std::strcpy(d.brand, "Test");
-    std::strcpy(d.model, model);
-    d.fs = fs;
-    d.qts = qts;
-    d.qes = qes;
-    d.qms = qts * qes / (qes - qts);
-    d.vas = vas;
-    d.re = 6;
-    d.size = 10;
-    d.xmax = 0.25;
-    d.rms = 100;
-    return d;
+    return testing::cli_test_driver("Test", model, fs, qts, qes, vas);
 }
 
 struct design_levels : ::testing::Test {
