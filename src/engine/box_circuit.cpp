@@ -169,23 +169,33 @@ circuit_point solve_circuit(const box_circuit& c, double frequency_hz) {
     return p;
 }
 
+point_levels levels_of(const box_circuit& c, const circuit_point& p) {
+    double omega = 2 * pi * p.frequency_hz;
+    point_levels l;
+    l.spl_db = 20 * std::log10(std::abs(p.pressure) / reference_pressure) + c.level_offset_db;
+    l.excursion_mm = peak_per_rms * 1000 * std::abs(p.cone_velocity) / omega;
+    l.vent_flow_m3_s = peak_per_rms * std::abs(p.vent_flow);
+    l.radiator_excursion_mm = not_known;
+    if (c.kind == circuit_box::passive && c.radiator.count > 0)
+        l.radiator_excursion_mm = peak_per_rms * 1000 * std::abs(p.vent_flow) /
+                                  (c.radiator.count * c.radiator.sd * omega);
+    return l;
+}
+
 circuit_quantities circuit_levels_at(const box_circuit& c, double frequency_hz) {
     circuit_point p = solve_circuit(c, frequency_hz);
-    double omega = 2 * pi * frequency_hz;
+    point_levels levels = levels_of(c, p);
     circuit_quantities q;
     extended_point& x = q.point;
     x.frequency_hz = frequency_hz;
     x.response_db = 20 * std::log10(std::abs(p.pressure) / passband_pressure(c, c.voltage));
     x.phase_deg = degrees(std::arg(p.pressure));
-    x.spl_db = 20 * std::log10(std::abs(p.pressure) / reference_pressure) + c.level_offset_db;
-    x.excursion_mm = peak_per_rms * 1000 * std::abs(p.cone_velocity) / omega;
+    x.spl_db = levels.spl_db;
+    x.excursion_mm = levels.excursion_mm;
     x.port_velocity_m_s = not_known;
-    q.radiator_excursion_mm = not_known;
     if ((c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4) && c.port_area_m2 > 0)
-        x.port_velocity_m_s = peak_per_rms * std::abs(p.vent_flow) / c.port_area_m2;
-    if (c.kind == circuit_box::passive && c.radiator.count > 0)
-        q.radiator_excursion_mm = peak_per_rms * 1000 * std::abs(p.vent_flow) /
-                                  (c.radiator.count * c.radiator.sd * omega);
+        x.port_velocity_m_s = levels.vent_flow_m3_s / c.port_area_m2;
+    q.radiator_excursion_mm = levels.radiator_excursion_mm;
     x.impedance_ohm = std::abs(p.impedance);
     x.impedance_phase_deg = degrees(std::arg(p.impedance));
     return q;

@@ -68,6 +68,18 @@ struct circuit_point {
 };
 circuit_point solve_circuit(const box_circuit& c, double frequency_hz);
 
+// The levels of one solution of the circuit, at its voltage: the SPL at
+// 1 m, and as peaks the cone's excursion, the flow out of the port or the
+// radiators (known before a port's area is) and the radiators' excursion
+// (NaN without radiators).
+struct point_levels {
+    double spl_db = 0;
+    double excursion_mm = 0;
+    double vent_flow_m3_s = 0;
+    double radiator_excursion_mm = 0;
+};
+point_levels levels_of(const box_circuit& c, const circuit_point& p);
+
 // The extended quantities from the circuit. response_db is relative to the
 // driver's passband level on an infinite baffle with the same voltage;
 // port_velocity_m_s is the port's peak air speed, or for passive radiators
