@@ -172,13 +172,8 @@ void run_solve(const solve_options& o, cli_streams& io) {
                                        speed_of_sound * speed_of_sound * request.circuit.driver.sd *
                                        request.circuit.driver.sd;
     }
-    if (!o.max_port_velocity.empty()) {
-        std::optional<double> v = plain_number(o.max_port_velocity);
-        if (!v)
-            throw refused_input("--max-port-velocity must be a speed in m/s, not \"" +
-                                o.max_port_velocity + "\"");
-        request.limits.max_port_velocity_m_s = *v;
-    }
+    if (!o.max_port_velocity.empty())
+        request.limits.max_port_velocity_m_s = port_velocity_limit_of(o.max_port_velocity);
     if (!o.max_duct_length.empty()) {
         std::optional<double> inches = inches_of(o.max_duct_length);
         if (!inches)
@@ -257,7 +252,7 @@ void add_solve_command(CLI::App& app, cli_streams& io) {
     command->add_option("--power", o.power,
                         "the amplifier's total power, watts (the driver's rating)");
     command->add_option("--max-port-velocity", o.max_port_velocity,
-                        "the duct's air speed limit, m/s (17)");
+                        "the duct's peak air speed limit: 15 or 15m/s (17 m/s)");
     command->add_option("--max-duct-length", o.max_duct_length,
                         "the longest duct that fits (30cm, 12in; no limit)");
     command->add_option("--duct-diameter", o.duct_diameter,

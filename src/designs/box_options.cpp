@@ -186,6 +186,14 @@ highpass_values highpass_values_of(const std::string& text) {
     return h;
 }
 
+double port_velocity_limit_of(const std::string& typed) {
+    std::optional<double> v = metres_per_second_of(typed);
+    if (!v || !(*v > 0))
+        throw refused_input("--max-port-velocity must be a speed above zero in m/s, not \"" +
+                            typed + "\"");
+    return *v;
+}
+
 build_request build_request_of(const build_options& o) {
     build_request r;
     if (!o.driver_displacement.empty())
@@ -218,13 +226,8 @@ build_request build_request_of(const build_options& o) {
             throw refused_input("--ratio must be golden or W:H:D, not \"" + o.ratio + "\"");
         r.ratio = {*w, *h, *d};
     }
-    if (!o.port_velocity_limit.empty()) {
-        std::optional<double> v = with_suffix(o.port_velocity_limit, "m/s");
-        if (!v || !(*v > 0))
-            throw refused_input("--max-port-velocity must be a speed above zero in m/s, not \"" +
-                                o.port_velocity_limit + "\"");
-        r.port_velocity_limit_m_s = *v;
-    }
+    if (!o.port_velocity_limit.empty())
+        r.port_velocity_limit_m_s = port_velocity_limit_of(o.port_velocity_limit);
     return r;
 }
 

@@ -45,6 +45,10 @@ double millimetres_of(const std::string& text, const char* option);
 // "F", "F:ORDER" or "2F:2:Q" (Butterworth unless a Q is given).
 highpass_values highpass_values_of(const std::string& text);
 
+// --max-port-velocity as typed ("17", "17m/s"), in m/s; refused_input
+// unless it is a speed above zero.
+double port_velocity_limit_of(const std::string& typed);
+
 // The builder's options as typed; empty ones keep their defaults.
 struct build_options {
     std::string driver_displacement, bracing, panel, ratio, port_velocity_limit;

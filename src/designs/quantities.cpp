@@ -126,6 +126,16 @@ std::optional<double> volts_of(std::string_view text) {
     return with_units(text, units);
 }
 
+std::optional<double> metres_per_second_of(std::string_view text) {
+    constexpr unit units[] = {{"m/s", 1.0}};
+    return with_units(text, units);
+}
+
+std::optional<double> decibels_of(std::string_view text) {
+    constexpr unit units[] = {{"db", 1.0}};
+    return with_units(text, units);
+}
+
 std::optional<duct_request> duct_request_of(std::string_view text) {
     duct_request r;
     std::size_t x = text.find_first_of("xX");

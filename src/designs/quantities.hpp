@@ -29,6 +29,9 @@ std::optional<double> inches_of(std::string_view text);
 std::optional<double> hertz_of(std::string_view text);
 std::optional<double> watts_of(std::string_view text);
 std::optional<double> volts_of(std::string_view text);
+// A speed ("17", "17m/s") in metres a second; a level ("110", "110db") in dB.
+std::optional<double> metres_per_second_of(std::string_view text);
+std::optional<double> decibels_of(std::string_view text);
 
 // "NxD" (N circular ducts of diameter D) or "NxWxH" (N rectangular ducts);
 // a unit after the last dimension holds for the others too ("1x10x5cm").
