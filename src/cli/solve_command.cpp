@@ -1,6 +1,6 @@
 // `tuneloft-cli solve`: the box that gives a driver the deepest bass within
-// a builder's limits, printed as `design` prints a design, with the smaller
-// boxes that give up some bass as a short table.
+// a builder's limits, held to a level, printed as `design` prints a design,
+// with the smaller boxes that give up some bass as a short table.
 #include "cli/commands.hpp"
 #include "cli/shared_options.hpp"
 #include "designs/box_options.hpp"
@@ -9,9 +9,11 @@
 #include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
 #include "designs/quantities.hpp"
+#include "designs/ranking.hpp"
 #include "engine/alignments.hpp"
 #include "engine/box_solver.hpp"
 #include "engine/edit_texts.hpp"
+#include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
 
 #include <CLI/CLI.hpp>
@@ -28,6 +30,7 @@ struct solve_options {
     shared_design_options shared;
     std::string enclosure = "ported";
     std::string max_volume, power, max_port_velocity, max_duct_length, duct_diameter, ducts;
+    std::string upper, spl;
     std::string save;
     bool json = false;
 };
@@ -56,21 +59,26 @@ std::string refusal_text(solver_refusal r) {
         return "The duct size must be a number above zero.";
     case solver_refusal::highpass_invalid:
         return "The high-pass is not one the solver can take.";
+    case solver_refusal::reference_level_invalid:
+        return "--spl must be a level in dB.";
     case solver_refusal::frequencies_invalid:
         return "The solver's frequencies are not usable.";
     }
     return "";
 }
 
-const char* no_box_text(no_box_reason r) {
+std::string no_box_text(no_box_reason r, const solver_request& request, double reference_db) {
     switch (r) {
     case no_box_reason::duct_too_long:
         return "no box meets the limits: every box needs a longer duct than --max-duct-length";
     case no_box_reason::duct_below_zero:
         return "no box meets the limits: every box's duct would come out shorter than zero "
                "(ask for narrower or fewer ducts)";
+    case no_box_reason::below_reference:
+        return formatted("no box meets the limits: none comes within %.0f dB of %.1f dB at %g Hz",
+                         solver_window_db, reference_db, request.upper_hz);
     default:
-        return "no box meets the limits: none gives a level at 100 Hz";
+        return formatted("no box meets the limits: none gives a level at %g Hz", request.upper_hz);
     }
 }
 
@@ -138,13 +146,14 @@ std::string runner_line(const solved_box& b) {
                       b.duct_diameter_m * 1000, b.duct_length_m * 1000);
     if (std::isfinite(b.peak_port_velocity_m_s))
         std::snprintf(speed, sizeof speed, "%.1f m/s", b.peak_port_velocity_m_s);
-    std::snprintf(line, sizeof line, "  %6.1f l  %9s  %-22s  %6.1f Hz  %6.2f mm  %s\n",
+    std::snprintf(line, sizeof line, "  %6.1f l  %9s  %-22s  %6.1f Hz  %11.2f mm  %s\n",
                   program_liters(b.volume_m3), tuning, duct, b.figure_hz, b.peak_excursion_mm,
                   speed);
     return line;
 }
 
-nlohmann::ordered_json box_json(const solved_box& b) {
+nlohmann::ordered_json box_json(const solved_box& b, const solver_request& request,
+                                const solver_result& result) {
     return {{"volume_l", program_liters(b.volume_m3)},
             {"tuning_hz", b.tuning_hz > 0 ? nlohmann::ordered_json(b.tuning_hz) : nullptr},
             {"duct_count", b.duct_count},
@@ -153,9 +162,46 @@ nlohmann::ordered_json box_json(const solved_box& b) {
             {"duct_length_mm",
              b.duct_count > 0 ? nlohmann::ordered_json(b.duct_length_m * 1000) : nullptr},
             {"deepest_hz", b.figure_hz},
-            {"spl_at_100_hz_db", b.reference_spl_db},
+            {"upper_hz", request.upper_hz},
+            {"reference_spl_db", result.reference_spl_db},
+            {"spl_at_upper_db", b.upper_spl_db},
             {"peak_excursion_mm", b.peak_excursion_mm},
             {"peak_port_velocity_m_s", b.peak_port_velocity_m_s}};
+}
+
+// What the figure is held to, in words.
+std::string reference_text(const solver_request& request, const solver_result& result) {
+    if (result.reference_box_m3 > 0)
+        return formatted("held within %.0f dB of %.1f dB, the driver's level at %g Hz in a closed "
+                         "box of %g x Vas (%.1f l)",
+                         solver_window_db, result.reference_spl_db, request.upper_hz,
+                         solver_reference_vas_multiple, program_liters(result.reference_box_m3));
+    return formatted("held within %.0f dB of %.1f dB (--spl)", solver_window_db,
+                     result.reference_spl_db);
+}
+
+std::string figure_text(const solver_request& request, const solved_box& winner) {
+    if (winner.figure_hz <= request.frequencies.front())
+        return formatted("from %g Hz (the lowest computed) up to %g Hz", winner.figure_hz,
+                         request.upper_hz);
+    return formatted("from %.1f Hz up to %g Hz", winner.figure_hz, request.upper_hz);
+}
+
+// --upper as typed, within the solver's range; the grid ends there.
+double upper_hz_of(const std::string& typed) {
+    std::optional<double> hz = hertz_of(typed);
+    if (!hz || !(*hz >= solver_lowest_upper_hz && *hz <= solver_highest_upper_hz))
+        throw refused_input(formatted("--upper must be a frequency from %g to %g Hz, not \"%s\"",
+                                      solver_lowest_upper_hz, solver_highest_upper_hz,
+                                      typed.c_str()));
+    return *hz;
+}
+
+double spl_of(const std::string& typed) {
+    std::optional<double> db = decibels_of(typed);
+    if (!db)
+        throw refused_input("--spl must be a level in dB (110 or 110dB), not \"" + typed + "\"");
+    return *db;
 }
 
 void run_solve(const solve_options& o, cli_streams& io) {
@@ -174,6 +220,13 @@ void run_solve(const solve_options& o, cli_streams& io) {
     }
     if (!o.max_port_velocity.empty())
         request.limits.max_port_velocity_m_s = port_velocity_limit_of(o.max_port_velocity);
+    if (!o.upper.empty()) {
+        request.upper_hz = upper_hz_of(o.upper);
+        request.frequencies = solver_frequencies(request.upper_hz);
+    }
+    if (!o.spl.empty())
+        request.reference_spl_db = spl_of(o.spl);
+    request.threads = available_cores();
     if (!o.max_duct_length.empty()) {
         std::optional<double> inches = inches_of(o.max_duct_length);
         if (!inches)
@@ -198,7 +251,7 @@ void run_solve(const solve_options& o, cli_streams& io) {
     if (result.refusal != solver_refusal::none)
         throw refused_input(refusal_text(result.refusal));
     if (!result.winner)
-        throw refused_input(no_box_text(result.no_box));
+        throw refused_input(no_box_text(result.no_box, request, result.reference_spl_db));
     saved_design winner = recipe_of(base, *result.winner);
     design_result design = design_result_of(winner, grid_of(grid_request{}));
     for (const std::string& warning : design.built.warnings)
@@ -207,26 +260,28 @@ void run_solve(const solve_options& o, cli_streams& io) {
         write_output_file(o.save, saved_design_text(winner));
     if (o.json) {
         nlohmann::ordered_json j;
-        j["winner"] = box_json(*result.winner);
+        j["winner"] = box_json(*result.winner, request, result);
+        j["reference_closed_box_l"] =
+            result.reference_box_m3 > 0
+                ? nlohmann::ordered_json(program_liters(result.reference_box_m3))
+                : nullptr;
         j["design"] = design_json(design);
         nlohmann::ordered_json runners = nlohmann::ordered_json::array();
         for (const solved_box& b : result.runners_up)
-            runners.push_back(box_json(b));
+            runners.push_back(box_json(b, request, result));
         j["runners_up"] = runners;
         j["boxes_tried"] = result.boxes_tried;
         io.out << j.dump(2) << "\n";
         return;
     }
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "The deepest bass within the limits: within 3 dB of 100 Hz down to %.1f Hz "
-                  "(%d boxes tried).\n\n",
-                  result.winner->figure_hz, result.boxes_tried);
-    io.out << line << design_text(design);
+    io.out << "The deepest bass within the limits: " << figure_text(request, *result.winner) << " ("
+           << result.boxes_tried << " boxes tried),\n"
+           << reference_text(request, result) << ".\n\n"
+           << design_text(design);
     if (!result.runners_up.empty()) {
         char header[160];
-        std::snprintf(header, sizeof header, "  %8s  %9s  %-22s  %9s  %9s  %s\n", "volume",
-                      "tuning", "duct", "deepest", "excursion", "air speed");
+        std::snprintf(header, sizeof header, "  %8s  %9s  %-22s  %9s  %14s  %s\n", "volume",
+                      "tuning", "duct", "deepest", "peak excursion", "peak air speed");
         io.out << "\nSmaller boxes that give up some bass:\n" << header;
         for (const solved_box& b : result.runners_up)
             io.out << runner_line(b);
@@ -239,10 +294,17 @@ void add_solve_command(CLI::App& app, cli_streams& io) {
     auto options = std::make_shared<solve_options>();
     solve_options& o = *options;
     CLI::App* command = app.add_subcommand(
-        "solve", "The box that gives a driver the deepest bass within a builder's limits: the "
-                 "lowest frequency where the SPL at the amplifier's power, with the cone within "
-                 "Xmax and the duct's air within its speed limit, stays within 3 dB of the SPL at "
-                 "100 Hz");
+        "solve",
+        formatted("The box that gives a driver the deepest bass within a builder's limits: the "
+                  "lowest frequency from which, up to --upper (%g Hz), the SPL at the "
+                  "amplifier's power, with the cone's peak excursion within Xmax and the duct's "
+                  "peak air speed within its limit, stays within %.0f dB of a reference level: "
+                  "--spl, or the same driver's level at --upper in a closed box of %g times its "
+                  "Vas (a rise of more than %.0f dB above the larger of that level and the box's "
+                  "own at --upper ends the range as a dip does); of boxes that reach as low, the "
+                  "smallest",
+                  solver_default_upper_hz, solver_window_db, solver_reference_vas_multiple,
+                  solver_window_db));
     add_shared_design_options(*command, o.shared);
     command->get_option("DRIVER")->required();
     command->add_option("--box", o.enclosure, "closed, ported (the default), bandpass4 or passive");
@@ -252,12 +314,21 @@ void add_solve_command(CLI::App& app, cli_streams& io) {
     command->add_option("--power", o.power,
                         "the amplifier's total power, watts (the driver's rating)");
     command->add_option("--max-port-velocity", o.max_port_velocity,
-                        "the duct's peak air speed limit: 15 or 15m/s (17 m/s)");
+                        formatted("the duct's peak air speed limit: 15 or 15m/s (%g m/s)",
+                                  default_port_velocity_limit_m_s));
     command->add_option("--max-duct-length", o.max_duct_length,
                         "the longest duct that fits (30cm, 12in; no limit)");
     command->add_option("--duct-diameter", o.duct_diameter,
                         "each duct's diameter (7.5cm, 3in); without it the solver sizes the ducts");
     command->add_option("--ducts", o.ducts, "how many ducts (1)");
+    command->add_option("--upper", o.upper,
+                        formatted("the top of the range held, %g to %g Hz (%g)",
+                                  solver_lowest_upper_hz, solver_highest_upper_hz,
+                                  solver_default_upper_hz));
+    command->add_option("--spl", o.spl,
+                        formatted("the level to hold, dB at 1 m (the driver's at --upper in a "
+                                  "closed box of %g x Vas)",
+                                  solver_reference_vas_multiple));
     command->add_option("--save", o.save, "keep the winner as a JSON design file");
     command->add_flag("--json", o.json, "the winner, its design and the runners-up as JSON");
     command->callback([options, &io] { run_solve(*options, io); });

@@ -1,22 +1,44 @@
-// The box that gives a driver the deepest bass a builder's limits allow.
+// The box that gives a driver the deepest bass a builder's limits allow,
+// held to a level.
 //
 // Every box is computed with the lumped circuit at the amplifier's voltage.
 // At each frequency of the grid the drive is turned down, as far as needed,
-// to keep the cone within Xmax, the air in the ducts within the largest port
-// velocity and passive radiators within theirs (the circuit is linear, so the
-// voltage is scaled by min(1, xmax / x, vmax / v)). A box's figure is the
-// lowest grid frequency f such that at every grid frequency from f up to
-// 100 Hz this limited SPL stays within 3 dB of the limited SPL at 100 Hz,
-// below it or above it: a hump more than 3 dB above the 100 Hz level ends
-// the range as a dip does, since a builder hears it as boom.
+// to keep the cone's peak excursion within Xmax, the air's peak speed in the
+// ducts within the largest port velocity and passive radiators within
+// theirs (the circuit is linear, so the voltage is scaled by
+// min(1, xmax / x, vmax / v)).
 //
-// The search: a coarse grid over the box's volumes (log spaced from a
+// The level held is the reference: a level asked for, or else the same
+// driver's limited SPL at the upper frequency in a closed box of ten times
+// its Vas (with the same voltage, arrangement and high-pass), which is the
+// driver's own passband level as a large box gives it. A box's figure is
+// the lowest frequency from which, up to the upper frequency, its limited
+// SPL stays within the window: no more than 3 dB below the reference, and
+// no more than 3 dB above the larger of the reference and the box's own
+// level at the upper frequency. So a box that plays louder than the
+// reference throughout (a bandpass box's gain, a level asked for below what
+// the driver gives) is held to the floor only, while a hump more than 3 dB
+// above its own passband ends the range as a dip does, since a builder hears
+// it as boom. A box more than 3 dB below the reference at the upper
+// frequency holds no range at all. Where the level leaves the window between
+// two grid frequencies, the figure is the crossing, interpolated linearly in
+// dB over the logarithm of the frequency; a box that stays within it down to
+// the grid's lowest frequency has that frequency as its figure.
+//
+// The search: a coarse grid over the box's volume (log spaced from a
 // twentieth of the driver's Vas, or a quarter of the largest volume when that
-// is smaller, up to the largest volume) and tunings (log spaced from half to
-// twice the driver's fs; a bandpass box's front chamber to three times), then
-// finer grids around the best boxes found; Vas and fs are those of the
-// circuit's driver. The lowest figure wins, ties going to the smaller box
-// (all chambers together).
+// is smaller, up to the largest volume), its tuning (log spaced from half to
+// twice the driver's fs; a bandpass box's front chamber to three times) and,
+// for a bandpass box, the front chamber's share (a tenth to ten times the
+// rear chamber); Vas and fs are those of the circuit's driver. From the best
+// boxes found a pattern search (each coordinate a step either way, the step
+// halved where neither is better) finds the lowest figure. The winner is
+// then the smallest box whose figure is as low (within solver_equal_figures):
+// the volume is bisected between one that reaches as low and one that does
+// not, with the other coordinates searched again at each volume.
+//
+// The boxes are evaluated on `threads` threads at once; the search is the
+// same for any number of them, so the result does not depend on it.
 #pragma once
 
 #include "engine/box_circuit.hpp"
@@ -27,12 +49,22 @@
 
 namespace tuneloft {
 
-inline constexpr double solver_reference_hz = 100;
+inline constexpr double solver_default_upper_hz = 100;
+inline constexpr double solver_lowest_upper_hz = 20;
+inline constexpr double solver_highest_upper_hz = 500;
 inline constexpr double solver_window_db = 3;
+// The reference's closed box, in times the driver's Vas.
+inline constexpr double solver_reference_vas_multiple = 10;
+// Two figures closer than this share of the lower one are the same, and the
+// smaller box of the two is the better: a figure is read from a grid of 24
+// points an octave, and nothing finer than 0.1% tells two boxes apart.
+inline constexpr double solver_equal_figures = 1e-3;
 
-// The grid of frequency_grid(from_hz, to_hz, points_per_octave) with
-// 100 Hz added where it falls between two of its points.
-std::vector<double> solver_frequencies(double from_hz = 10, double to_hz = 200,
+// The solver's grid: 24 points an octave from 10 Hz up to the upper
+// frequency, which ends it. Nothing above it enters a figure; the ducts are
+// sized and the drive limited on the grid alone.
+inline constexpr double solver_lowest_hz = 10;
+std::vector<double> solver_frequencies(double upper_hz = solver_default_upper_hz,
                                        int points_per_octave = 24);
 
 // The ducts of a ported box or of a bandpass box's front chamber: `count`
@@ -64,8 +96,12 @@ struct solver_request {
     box_circuit circuit;
     solver_limits limits;
     solver_duct duct;
+    double upper_hz = solver_default_upper_hz; // one of the frequencies
+    // The level to hold, dB SPL; NaN for the closed box of ten times Vas.
+    double reference_spl_db = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> frequencies = solver_frequencies();
     int runners_up = 4; // at most
+    unsigned threads = 1;
 };
 
 // One box the solver found, with its figures at the limited drive.
@@ -77,7 +113,7 @@ struct solved_box {
     double duct_diameter_m = 0;
     double duct_length_m = 0; // from duct_length_for
     double figure_hz = 0;
-    double reference_spl_db = 0; // the limited SPL at 100 Hz
+    double upper_spl_db = 0; // the box's own limited SPL at the upper frequency
     double peak_excursion_mm = 0;
     double peak_port_velocity_m_s = std::numeric_limits<double>::quiet_NaN(); // NaN without ducts
     double peak_radiator_excursion_mm = std::numeric_limits<double>::quiet_NaN();
@@ -95,8 +131,10 @@ enum class solver_refusal {
     max_duct_length_not_positive,   // boxes with ducts only; infinity is no limit
     duct_count_below_one,
     duct_diameter_negative,
-    highpass_invalid,    // an order above 4, or no corner above zero
-    frequencies_invalid, // not rising, not all above zero, or without 100 Hz
+    highpass_invalid,        // an order above 4, or no corner above zero
+    reference_level_invalid, // a level asked for that is not a finite number
+    frequencies_invalid,     // not rising, not all above zero, or the upper
+                             // frequency not among them above the first
 };
 
 // Why a solved request has no winner.
@@ -104,12 +142,15 @@ enum class no_box_reason {
     none,
     duct_too_long,   // every box needs a longer duct than allowed
     duct_below_zero, // every box's duct would come out shorter than zero
-    no_output,       // no box gives a finite level at 100 Hz
+    below_reference, // no box comes within the window's floor at the upper frequency
+    no_output,       // no box gives a finite level at the upper frequency
 };
 
 struct solver_result {
     solver_refusal refusal = solver_refusal::none;
     no_box_reason no_box = no_box_reason::none;
+    double reference_spl_db = std::numeric_limits<double>::quiet_NaN(); // the level held
+    double reference_box_m3 = 0; // the closed reference box; 0 for a level asked for
     std::optional<solved_box> winner;
     // Smaller boxes that give up some bass: each the smallest box found for
     // a higher figure than the box before it, and at least 10% smaller.
@@ -118,5 +159,12 @@ struct solver_result {
 };
 
 solver_result solve_box(const solver_request& request);
+
+// The figure of a box from its limited levels on `frequencies`, as the
+// solver defines it (above): infinity where the level at `upper` (an index
+// of `frequencies`) is below the window's floor or is not finite.
+double solver_figure_hz(const std::vector<double>& frequencies,
+                        const std::vector<double>& limited_db, std::size_t upper,
+                        double reference_spl_db);
 
 } // namespace tuneloft

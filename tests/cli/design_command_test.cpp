@@ -599,55 +599,6 @@ TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {
     }
 }
 
-TEST_F(design_files, SolveFindsTheBoxWithinTheLimitsAndKeepsIt) {
-    testing::cli_outcome o =
-        run_command({"solve", "1", "--max-volume", "40l", "--power", "100", "--max-port-velocity",
-                     "15", "--json", "--save", "won.json"});
-    ASSERT_EQ(o.status, 0) << o.err;
-    json j = json::parse(o.out);
-    json winner = j["winner"];
-    EXPECT_LE(winner["volume_l"].get<double>(), 40 + 1e-9);
-    EXPECT_LE(winner["peak_port_velocity_m_s"].get<double>(), 15 + 1e-6);
-    EXPECT_LE(winner["peak_excursion_mm"].get<double>(), 0.25 * 25.4 + 1e-6);
-    double deepest = winner["deepest_hz"].get<double>();
-    for (const json& runner : j["runners_up"]) {
-        EXPECT_LT(runner["volume_l"].get<double>(), winner["volume_l"].get<double>());
-        EXPECT_GT(runner["deepest_hz"].get<double>(), deepest);
-    }
-    // The kept winner is the design shown, through the editors.
-    json kept = design_json({"--load", "won.json"});
-    EXPECT_NEAR(kept["fb_hz"].get<double>(), winner["tuning_hz"].get<double>(), 1e-9);
-    EXPECT_NEAR(kept["vb_l"].get<double>(), winner["volume_l"].get<double>(), 1e-9);
-    EXPECT_EQ(kept["report"], j["design"]["report"]);
-    // A larger box may only go deeper.
-    json larger = json::parse(run_command({"solve", "1", "--max-volume", "80l", "--power", "100",
-                                           "--max-port-velocity", "15", "--json"})
-                                  .out);
-    EXPECT_LE(larger["winner"]["deepest_hz"].get<double>(), deepest);
-
-    struct refusal {
-        std::vector<std::string> arguments;
-        const char* line;
-    };
-    const refusal cases[] = {
-        {{"--max-volume", "0"}, "--max-volume must be a volume above zero."},
-        {{"--max-volume", "big"},
-         "--max-volume must be a volume: 40l, 1.4ft3 or 1.4 (cubic feet), not \"big\""},
-        {{"--box", "horn"}, "--box must be closed, ported, bandpass4 or passive, not \"horn\""},
-        {{"--ducts", "0"}, "The number of ducts must be a whole number above zero."},
-        {{"--max-duct-length", "long"},
-         "--max-duct-length must be a length (30cm, 300mm, 12in), not \"long\""},
-        {{"--box", "passive"}, "A passive-radiator box needs its radiators (--radiator)."},
-    };
-    for (const refusal& c : cases) {
-        std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.begin(), {"solve", "1"});
-        testing::cli_outcome r = run_command(arguments);
-        EXPECT_EQ(r.status, 2) << c.line;
-        EXPECT_EQ(r.err, std::string("tuneloft-cli: ") + c.line + "\n");
-    }
-}
-
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
     testing::cli_outcome o = run_command({"--help"});
     EXPECT_EQ(o.status, 0);

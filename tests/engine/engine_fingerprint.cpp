@@ -1,20 +1,23 @@
 // Prints a fingerprint of everything the engine computes for many designs:
 // drivers of ordinary values and of odd ones (zero, negative, tiny and huge
 // parameters, as a hand-edited file may hold), in every arrangement and box
-// type, through every edit, and fits of impedance measurements. Built once
-// with each compilation of the engine; the two must print the same.
+// type, through every edit, fits of impedance measurements and the solver's
+// winners. Built once with each compilation of the engine; the two must
+// print the same.
 //
 // The odd values go to 1e20 and 1e-20. Beyond about 1e40 an intermediate
 // result can leave the range of a double while the x87 unit, whose
 // registers have a wider exponent, still holds it (x*x of 1e212, say): the
 // results, meaningless either way, then differ.
 #include "engine/alignments.hpp"
+#include "engine/box_solver.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/floating_point.hpp"
 #include "engine/impedance_fit.hpp"
 #include "engine/response.hpp"
 #include "support/synthetic_impedance.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +115,43 @@ void add_fits(fingerprint& f) {
         }
 }
 
+// The solver's winner for a 10-inch woofer in each kind of box, searched on
+// three threads (each of which must compute as the first does).
+void add_solves(fingerprint& f) {
+    box t{};
+    t.s.qes = 0.35;
+    t.s.qms = 4.49;
+    t.s.qts = 0.325;
+    t.s.vas = 2.65;
+    t.s.fs = 28.4;
+    t.s.xmax = 0.254;
+    t.s.re = 5.81;
+    t.s.size = 8.1;
+    t.vas = t.s.vas;
+    for (circuit_box kind :
+         {circuit_box::closed, circuit_box::ported, circuit_box::bandpass4, circuit_box::passive}) {
+        solver_request r;
+        r.circuit.kind = kind;
+        r.circuit.driver = lumped_driver_of(t);
+        r.circuit.voltage = std::sqrt(105 * t.s.re);
+        r.circuit.qloss = 7;
+        r.circuit.radiator = {1, 0.05, 0.2, 2e-4, 2, 10};
+        r.limits.max_volume_m3 = 0.1;
+        r.limits.xmax_mm = 6.45;
+        r.limits.max_duct_length_m = 0.5;
+        r.threads = 3;
+        solver_result s = solve_box(r);
+        f.add(s.reference_spl_db);
+        f.add(s.boxes_tried);
+        for (const solved_box& b : s.runners_up)
+            f.add(b.figure_hz);
+        if (s.winner)
+            for (double value : {s.winner->figure_hz, s.winner->volume_m3, s.winner->tuning_hz,
+                                 s.winner->duct_diameter_m, s.winner->peak_excursion_mm})
+                f.add(value);
+    }
+}
+
 } // namespace
 
 int main() {
@@ -145,7 +185,8 @@ int main() {
         }
     }
     add_fits(f);
-    std::printf("%d designs, fingerprint %016llx\n", designs,
+    add_solves(f);
+    std::printf("%d designs, 16 fits and 4 solves, fingerprint %016llx\n", designs,
                 static_cast<unsigned long long>(f.hash));
     return 0;
 }
