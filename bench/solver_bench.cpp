@@ -2,7 +2,7 @@
 // Vas 75 l, Xmax 6.45 mm, 105 W) in at most 100 l, on one thread: as a
 // closed box, as a ported box with its ducts found (the case tuneloft-cli's
 // solve meets most) and as a fourth-order bandpass box, the slowest search
-// (three coordinates); and the ported solve on four threads.
+// (three coordinates); and the ported and bandpass solves on four threads.
 #include "engine/box_solver.hpp"
 #include "engine/extended_response.hpp"
 
@@ -69,5 +69,10 @@ void solve_ported_box_on_4_threads(benchmark::State& state) {
     solve(state, circuit_box::ported, 4);
 }
 BENCHMARK(solve_ported_box_on_4_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void solve_bandpass_box_on_4_threads(benchmark::State& state) {
+    solve(state, circuit_box::bandpass4, 4);
+}
+BENCHMARK(solve_bandpass_box_on_4_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
