@@ -75,7 +75,8 @@ std::string no_box_text(no_box_reason r, const solver_request& request, double r
         return "no box meets the limits: every box's duct would come out shorter than zero "
                "(ask for narrower or fewer ducts)";
     case no_box_reason::below_reference:
-        return formatted("no box meets the limits: none comes within %.0f dB of %.1f dB at %g Hz",
+        return formatted("no box meets the limits: none comes within %.0f dB of %.1f dB at %g Hz "
+                         "(a higher --upper or a lower --spl asks less)",
                          solver_window_db, reference_db, request.upper_hz);
     default:
         return formatted("no box meets the limits: none gives a level at %g Hz", request.upper_hz);
@@ -172,8 +173,8 @@ nlohmann::ordered_json box_json(const solved_box& b, const solver_request& reque
 // What the figure is held to, in words.
 std::string reference_text(const solver_request& request, const solver_result& result) {
     if (result.reference_box_m3 > 0)
-        return formatted("held within %.0f dB of %.1f dB, the driver's level at %g Hz in a closed "
-                         "box of %g x Vas (%.1f l)",
+        return formatted("held within %.0f dB of %.1f dB, the driver's passband level within Xmax "
+                         "at %g Hz in a closed box of %g x Vas (%.1f l)",
                          solver_window_db, result.reference_spl_db, request.upper_hz,
                          solver_reference_vas_multiple, program_liters(result.reference_box_m3));
     return formatted("held within %.0f dB of %.1f dB (--spl)", solver_window_db,

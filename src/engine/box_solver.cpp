@@ -259,9 +259,17 @@ box_circuit reference_circuit(const solver_request& r) {
 double reference_level_db(const solver_request& r) {
     if (!std::isnan(r.reference_spl_db))
         return r.reference_spl_db;
+    // The driver's passband level at the drive (its level on an infinite
+    // baffle, which the large closed box gives far above its resonance),
+    // limited by that box's excursion at the upper frequency. The box's own
+    // level there would sit below the passband for a driver of low Qts (4.8 dB
+    // for Qts 0.3 at twice fs), and hold a bookshelf woofer's box to a level
+    // its own bass never had to reach.
     box_circuit c = reference_circuit(r);
-    point_levels l = levels_of(c, solve_circuit(c, r.upper_hz));
-    return l.spl_db + 20 * std::log10(excursion_headroom(r.limits.xmax_mm, l.excursion_mm));
+    circuit_quantities q = circuit_levels_at(c, r.upper_hz);
+    double passband_db = q.point.spl_db - q.point.response_db;
+    return passband_db +
+           20 * std::log10(excursion_headroom(r.limits.xmax_mm, q.point.excursion_mm));
 }
 
 // What a solve holds fixed while it searches.

@@ -9,9 +9,9 @@
 // min(1, xmax / x, vmax / v)).
 //
 // The level held is the reference: a level asked for, or else the same
-// driver's limited SPL at the upper frequency in a closed box of ten times
-// its Vas (with the same voltage, arrangement and high-pass), which is the
-// driver's own passband level as a large box gives it. A box's figure is
+// driver's passband level (with the same voltage, arrangement and
+// high-pass), limited by the excursion a closed box of ten times its Vas has
+// at the upper frequency. A box's figure is
 // the lowest frequency from which, up to the upper frequency, its limited
 // SPL stays within the window: no more than 3 dB below the reference, and
 // no more than 3 dB above the larger of the reference and the box's own

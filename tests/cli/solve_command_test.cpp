@@ -91,8 +91,8 @@ TEST(SolveCommand, IsHeldToTheClosedBoxOfTenTimesVasOrToTheLevelAskedFor) {
     EXPECT_NE(lines[0].find(" up to 100 Hz ("), std::string::npos) << lines[0];
     char held[160];
     std::snprintf(held, sizeof held,
-                  "held within 3 dB of %.1f dB, the driver's level at 100 Hz in a closed box of "
-                  "10 x Vas (1410.3 l).",
+                  "held within 3 dB of %.1f dB, the driver's passband level within Xmax at 100 "
+                  "Hz in a closed box of 10 x Vas (1410.3 l).",
                   closed["winner"]["reference_spl_db"].get<double>());
     EXPECT_EQ(lines[1], held);
     testing::cli_outcome at_100 = run_command(
@@ -130,7 +130,9 @@ TEST(SolveCommand, RefusesInOneLine) {
         {{"--upper", "10"}, "--upper must be a frequency from 20 to 500 Hz, not \"10\""},
         {{"--upper", "1khz"}, "--upper must be a frequency from 20 to 500 Hz, not \"1khz\""},
         {{"--spl", "loud"}, "--spl must be a level in dB (110 or 110dB), not \"loud\""},
-        {{"--spl", "150"}, "no box meets the limits: none comes within 3 dB of 150.0 dB at 100 Hz"},
+        {{"--spl", "150"},
+         "no box meets the limits: none comes within 3 dB of 150.0 dB at 100 Hz (a higher "
+         "--upper or a lower --spl asks less)"},
     };
     for (const refusal& c : cases) {
         std::vector<std::string> arguments = c.arguments;

@@ -267,16 +267,25 @@ double closed_box_spl_db(const lumped_driver& d, double voltage, double box_m3, 
     return 20 * std::log10(passband * h / 20e-6);
 }
 
-// The level held: the textbook closed box of ten times Vas at the upper
-// frequency, where the cone is far within Xmax; or the level asked for.
-TEST(BoxSolver, TheReferenceIsTheDriverInAClosedBoxOfTenTimesVas) {
+// The driver's passband level on an infinite baffle, which the closed box
+// reaches far above its resonance.
+double passband_spl_db(const lumped_driver& d, double voltage) {
+    return closed_box_spl_db(d, voltage, 10 * vas_of(d), 1e7);
+}
+
+// The level held: the driver's passband level, where the cone is far within
+// Xmax in a closed box of ten times Vas at the upper frequency (not that
+// box's own level there, which for this woofer's Qts of 0.33 lies 1.4 dB
+// below it); or the level asked for.
+TEST(BoxSolver, TheReferenceIsTheDriversPassbandLevelWithinXmax) {
     solver_request r = woofer(circuit_box::ported);
     r.circuit.voltage = 2.83;
     solver_result result = solve_box(r);
     ASSERT_TRUE(result.winner);
     double box = 10 * vas_of(r.circuit.driver);
     EXPECT_NEAR(result.reference_box_m3, box, box * 1e-12);
-    EXPECT_NEAR(result.reference_spl_db, closed_box_spl_db(r.circuit.driver, 2.83, box, 100), 1e-6);
+    EXPECT_NEAR(result.reference_spl_db, passband_spl_db(r.circuit.driver, 2.83), 1e-6);
+    EXPECT_GT(result.reference_spl_db - closed_box_spl_db(r.circuit.driver, 2.83, box, 100), 1);
 
     // At 460 W through a 2 mm Xmax the reference box is itself limited at
     // 100 Hz: its peak excursion there is the limit.
@@ -291,7 +300,7 @@ TEST(BoxSolver, TheReferenceIsTheDriverInAClosedBoxOfTenTimesVas) {
     double excursion = std::sqrt(2.0) * 1000 * std::abs(p.cone_velocity) / (2 * pi * 100);
     ASSERT_GT(excursion, 2);
     EXPECT_NEAR(limited.reference_spl_db,
-                closed_box_spl_db(loud.circuit.driver, loud.circuit.voltage, box, 100) +
+                passband_spl_db(loud.circuit.driver, loud.circuit.voltage) +
                     20 * std::log10(2 / excursion),
                 1e-6);
 
@@ -324,7 +333,7 @@ TEST(BoxSolver, AClosedBoxWithoutLimitsReachesTheTextbookCrossing) {
     const solved_box& w = *result.winner;
     expect_winner_keeps_limits(r, result, w);
 
-    double floor = closed_box_spl_db(r.circuit.driver, 2.83, 10 * vas, 100) - solver_window_db;
+    double floor = passband_spl_db(r.circuit.driver, 2.83) - solver_window_db;
     auto crossing = [&](double box_m3) {
         double lo = 10, hi = 100;
         for (int i = 0; i < 60; ++i) {
@@ -356,7 +365,11 @@ TEST(BoxSolver, NoBoxOfADenseScanBeatsTheWinnerOrIsSmallerAndAsLow) {
     };
     std::vector<scanned> cases;
     cases.push_back({"closed woofer", woofer(circuit_box::closed)});
-    cases.push_back({"closed bookshelf", bookshelf(circuit_box::closed)});
+    // Closed, the bookshelf woofer's 15 l are more than 3 dB below its
+    // passband at 100 Hz: held up to 200 Hz.
+    cases.push_back({"closed bookshelf up to 200 Hz", bookshelf(circuit_box::closed)});
+    cases.back().request.upper_hz = 200;
+    cases.back().request.frequencies = solver_frequencies(200);
     cases.push_back({"ported woofer, ducts found", woofer(circuit_box::ported)});
     cases.push_back({"ported bookshelf, ducts found", bookshelf(circuit_box::ported)});
     cases.push_back({"ported woofer, 75 mm ducts up to 30 cm", woofer(circuit_box::ported)});
