@@ -327,8 +327,8 @@ void add_solve_command(CLI::App& app, cli_streams& io) {
                                   solver_lowest_upper_hz, solver_highest_upper_hz,
                                   solver_default_upper_hz));
     command->add_option("--spl", o.spl,
-                        formatted("the level to hold, dB at 1 m (the driver's at --upper in a "
-                                  "closed box of %g x Vas)",
+                        formatted("the level to hold, dB at 1 m (the driver's passband level, "
+                                  "within Xmax at --upper in a closed box of %g x Vas)",
                                   solver_reference_vas_multiple));
     command->add_option("--save", o.save, "keep the winner as a JSON design file");
     command->add_flag("--json", o.json, "the winner, its design and the runners-up as JSON");
