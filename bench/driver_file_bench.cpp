@@ -2,7 +2,7 @@
 // safe rewrite of it (temporary file, flush to disk, rename).
 #include "drivers/driver_list.hpp"
 #include "engine/data_file.hpp"
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 
 #include <benchmark/benchmark.h>
 

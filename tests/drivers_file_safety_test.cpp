@@ -4,7 +4,7 @@
 // over.
 #include "drivers/maintenance.hpp"
 #include "engine/data_file.hpp"
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"
 #include "support/key_notation.hpp"

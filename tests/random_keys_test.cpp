@@ -2,9 +2,9 @@
 // byte streams without a crash (the sanitizer build checks for undefined
 // behaviour on the way) and end cleanly when the input ends.
 #include "drivers/maintenance.hpp"
-#include "engine/safe_file.hpp"
 #include "platform/console/console_state.hpp"
 #include "platform/surface/surface.hpp"
+#include "storage/safe_file.hpp"
 #include "support/driver_files.hpp"
 #include "support/fake_byte_source.hpp"
 #include "support/sample_designs.hpp"

@@ -8,7 +8,7 @@
 #include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
 #include "engine/driver_file.hpp"
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 
 #include <CLI/CLI.hpp>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "design_file/whole_file.hpp"
 #include "designs/failures.hpp"
 #include "engine/extended_response.hpp"
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 
 namespace tuneloft {
 

@@ -4,8 +4,8 @@
 #include "drivers/driver_list.hpp"
 #include "drivers/driver_parameters.hpp"
 #include "engine/driver_file.hpp"
-#include "engine/safe_file.hpp"
 #include "platform/console/console.hpp"
+#include "storage/safe_file.hpp"
 #include "support/console_input.hpp"
 
 #include <optional>

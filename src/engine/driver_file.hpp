@@ -5,7 +5,7 @@
 
 #include "engine/data_file.hpp"
 #include "engine/records.hpp"
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 
 #include <cstddef>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "design_file/saved_design.hpp"
 #include "design_file/whole_file.hpp"
-#include "engine/safe_file.hpp"
 #include "platform/console/cp437.hpp"
+#include "storage/safe_file.hpp"
 #include "workbench/kept_design.hpp"
 
 #include <algorithm>

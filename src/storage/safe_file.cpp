@@ -1,4 +1,4 @@
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
