@@ -1,5 +1,7 @@
 #include "design_file/saved_design.hpp"
 
+#include "design_file/bounded_json.hpp"
+#include "design_file/driver_check.hpp"
 #include "platform/console/cp437.hpp"
 
 #include <nlohmann/json.hpp>
@@ -90,6 +92,23 @@ double number(const json& value, const std::string& name) {
     return x;
 }
 
+// A value of the file as a message quotes it: its JSON, without a control
+// character a terminal would act on.
+std::string quoted(const json& value) {
+    return shown_utf8_text(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// A real of the driver, refused as an import refuses it.
+double driver_number(const json& value, const std::string& name, double driver::*field) {
+    double x = number(value, name);
+    value_problem problem = record_value_problem(x, zero_allowed(field));
+    if (problem == value_problem::none)
+        return x;
+    bool sign = problem == value_problem::below_zero || problem == value_problem::not_above_zero;
+    throw refused{sign ? name + " " + value_problem_text(problem) + ", not " + quoted(value)
+                       : name + " " + quoted(value) + " " + value_problem_text(problem)};
+}
+
 std::string text(const json& value, const std::string& name) {
     if (!value.is_string())
         throw refused{name + " must be a text"};
@@ -119,7 +138,8 @@ driver driver_from(const json& j) {
         std::memcpy(reinterpret_cast<char*>(&d) + f.offset, value.data(), value.size());
     }
     for (const number_field& f : number_fields)
-        d.*f.value = number(member(j, f.key, "driver."), std::string("driver.") + f.key);
+        d.*f.value =
+            driver_number(member(j, f.key, "driver."), std::string("driver.") + f.key, f.value);
     double rms = number(member(j, "rms_w", "driver."), "driver.rms_w");
     if (rms != std::floor(rms) || rms < 0 || rms > std::numeric_limits<std::int16_t>::max())
         throw refused{"driver.rms_w must be a whole number of watts from 0 to 32767"};
@@ -133,7 +153,7 @@ T choice(const json& j, const char* key, std::optional<T> (*named)(std::string_v
     std::string word = text(member(j, key, ""), key);
     std::optional<T> value = named(word);
     if (!value)
-        throw refused{std::string(key) + " must be " + words + ", not \"" + word + "\""};
+        throw refused{std::string(key) + " must be " + words + ", not " + quoted(json(word))};
     return *value;
 }
 
@@ -240,7 +260,7 @@ saved_design design_from(const json& j) {
         throw refused{std::string("format must be \"") + saved_design_format + "\""};
     const json& version = member(j, "version", "");
     if (!version.is_number_integer() || version.get<long long>() != saved_design_version)
-        throw refused{"version " + version.dump() + " is not " +
+        throw refused{"version " + quoted(version) + " is not " +
                       std::to_string(saved_design_version) + ", the version this program reads"};
     saved_design d;
     d.s = driver_from(object_member(j, "driver", ""));
@@ -267,7 +287,8 @@ saved_design design_from(const json& j) {
         for (const edit_field& f : edit_fields)
             known = known || it.key() == f.key;
         if (!known)
-            throw refused{"edits." + it.key() + " is not an edit this program knows"};
+            throw refused{"edits." + shown_utf8_text(it.key()) +
+                          " is not an edit this program knows"};
     }
     if (d.edits.volume_ft3 && d.edits.volume_l)
         throw refused{"edits.volume_ft3 and edits.volume_l cannot both be given"};
@@ -356,13 +377,11 @@ std::string saved_design_text(const saved_design& d) {
 }
 
 std::optional<saved_design> parse_saved_design(std::string_view text, std::string& error) {
-    json j = json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) {
-        error = "not a JSON file";
+    std::optional<json> j = parse_bounded_json(text, saved_design_bounds, error);
+    if (!j)
         return std::nullopt;
-    }
     try {
-        return design_from(j);
+        return design_from(*j);
     } catch (const refused& r) {
         error = r.why;
         return std::nullopt;

@@ -23,6 +23,7 @@
 // "radiator_xmax_mm"; and every box "highpass" ({"corner_hz", "order", "q"}).
 #pragma once
 
+#include "design_file/bounded_json.hpp"
 #include "engine/records.hpp"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,9 @@ namespace tuneloft {
 
 inline constexpr const char* saved_design_format = "tuneloft-design";
 inline constexpr int saved_design_version = 1;
+// A kept design's deepest member is three levels in (edits.radiator's
+// values); the file itself is a few hundred bytes.
+inline constexpr json_bounds saved_design_bounds{most_json_bytes, 3};
 
 struct design_edit_values {
     std::optional<double> volume_ft3;
@@ -91,7 +95,10 @@ nlohmann::ordered_json saved_design_json(const saved_design& d);
 std::string saved_design_text(const saved_design& d);
 
 // The design a file's text holds; on a refusal nothing, and `error` says
-// what is wrong, naming the field ("driver.fs_hz is missing").
+// what is wrong, naming the field ("driver.fs_hz is missing") or the line
+// and column of a syntax error. The driver is refused as an import refuses
+// one (driver_check.hpp); a text may hold control characters, kept as they
+// are (shown in caret notation where it is displayed).
 std::optional<saved_design> parse_saved_design(std::string_view text, std::string& error);
 
 // A workbench design as kept: its configuration, its volume when it was

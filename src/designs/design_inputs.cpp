@@ -24,10 +24,14 @@ std::vector<double> grid_of(const grid_request& request) {
     return frequency_grid(request.from_hz, request.to_hz, request.points_per_octave);
 }
 
-std::string input_file_bytes(const std::string& filename, const char* what) {
-    file_content content = read_whole_file(filename.c_str());
+std::string input_file_bytes(const std::string& filename, const char* what,
+                             std::size_t most_bytes) {
+    file_content content = read_whole_file(filename.c_str(), most_bytes);
     switch (content.result) {
     case file_content::outcome::read:
+        if (content.too_large)
+            throw refused_input(filename + " is larger than " + byte_count_text(most_bytes) +
+                                ", more than " + what + " holds; it was not read");
         return std::move(content.bytes);
     case file_content::outcome::missing:
         throw refused_input(filename + " was not found");
@@ -39,7 +43,7 @@ std::string input_file_bytes(const std::string& filename, const char* what) {
 }
 
 saved_design load_design_file(const std::string& filename) {
-    std::string bytes = input_file_bytes(filename, "a design file");
+    std::string bytes = input_file_bytes(filename, "a design file", saved_design_bounds.most_bytes);
     std::string error;
     std::optional<saved_design> design = parse_saved_design(bytes, error);
     if (!design)

@@ -1,5 +1,6 @@
 #include "designs/driver_import.hpp"
 
+#include "design_file/driver_check.hpp"
 #include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
 #include "designs/plain_text.hpp"
@@ -7,7 +8,6 @@
 #include "engine/driver_formulas.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/int16_conversion.hpp"
-#include "engine/showable_value.hpp"
 #include "engine/units.hpp"
 #include "platform/console/cp437.hpp"
 
@@ -223,13 +223,6 @@ std::string shown(std::string_view text) {
     return "\"" + out + "\"";
 }
 
-// A value as the data file keeps it, with three decimals.
-double as_stored(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return std::strtod(text, nullptr);
-}
-
 bool given(const import_value& v) {
     return !trimmed(v.text).empty();
 }
@@ -264,24 +257,24 @@ struct row_check {
             return std::nullopt;
         std::string typed(trimmed(v.text));
         if (*n < 0 || (*n == 0 && !zero_allowed)) {
-            problem(v.name +
-                    (zero_allowed ? " must not be below zero, not " : " must be above zero, not ") +
-                    typed);
+            problem(v.name + " " +
+                    value_problem_text(zero_allowed ? value_problem::below_zero
+                                                    : value_problem::not_above_zero) +
+                    ", not " + typed);
             return std::nullopt;
         }
-        return fitting(v.name + " " + typed, *n / per_record_unit);
+        return fitting(v.name + " " + typed, *n / per_record_unit, zero_allowed);
     }
 
-    // The record keeps reals below 100000000 with three decimals: a larger
-    // value is refused as driver entry refuses it, and a positive one that
-    // would read back as zero too.
-    std::optional<double> fitting(const std::string& what, double value) {
-        if (!is_showable(value)) {
-            problem(what + " is too large to store");
-            return std::nullopt;
-        }
-        if (value > 0 && as_stored(value) == 0) {
-            problem(what + " is too small to store");
+    // The record keeps reals below 100000000 with three decimals, as the
+    // kept designs' drivers do (driver_check.hpp): a larger value is
+    // refused as driver entry refuses it, and a positive one that would
+    // read back as zero too.
+    std::optional<double> fitting(const std::string& what, double value,
+                                  bool zero_allowed = false) {
+        value_problem p = record_value_problem(value, zero_allowed);
+        if (p != value_problem::none) {
+            problem(what + " " + value_problem_text(p));
             return std::nullopt;
         }
         return value;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -84,7 +86,9 @@ bool write_all(int fd, std::string_view content) {
     });
 }
 
-bool read_all(int fd, std::string& bytes) {
+// Reads the whole file, or stops once it holds more than `most` bytes
+// (`too_large`, and `bytes` then empty).
+bool read_all(int fd, std::string& bytes, std::size_t most = SIZE_MAX, bool* too_large = nullptr) {
     bytes.clear();
     char buffer[65536];
     off_t offset = 0;
@@ -96,6 +100,12 @@ bool read_all(int fd, std::string& bytes) {
             return false;
         if (n == 0)
             return true;
+        if (static_cast<std::size_t>(n) > most - bytes.size()) {
+            bytes.clear();
+            if (too_large != nullptr)
+                *too_large = true;
+            return true;
+        }
         bytes.append(buffer, static_cast<std::size_t>(n));
         offset += n;
     }
@@ -381,7 +391,7 @@ const char* kind_text(file_kind kind) {
     return "a special file";
 }
 
-file_content read_whole_file(const char* filename) {
+file_content read_whole_file(const char* filename, std::size_t most_bytes) {
     file_content content;
     file_status status = status_of(filename);
     if (status.kind == file_kind::missing) {
@@ -406,7 +416,12 @@ file_content read_whole_file(const char* filename) {
         content.reason = reason_of(file.error);
         return content;
     }
-    if (!read_all(file.fd.get(), content.bytes)) {
+    if (static_cast<std::uintmax_t>(file.status.st_size) > most_bytes) {
+        content.result = file_content::outcome::read;
+        content.too_large = true;
+        return content;
+    }
+    if (!read_all(file.fd.get(), content.bytes, most_bytes, &content.too_large)) {
         content.result = file_content::outcome::not_read;
         content.reason = reason_of(errno);
         content.bytes.clear();

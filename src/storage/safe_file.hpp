@@ -11,6 +11,8 @@
 // opened for writing, and no read ever blocks on one.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,11 +38,15 @@ struct file_content {
     std::string bytes;
     file_kind kind = file_kind::unknown; // for not_a_file
     std::string reason;                  // for not_opened and not_read
+    // For read: the file holds more than the most asked for, and `bytes`
+    // is empty (nothing beyond the most is ever read).
+    bool too_large = false;
 };
 
 // The whole content of a regular file, read under a shared lock so that a
-// change another copy is making is not seen half done.
-file_content read_whole_file(const char* filename);
+// change another copy is making is not seen half done; a file of more than
+// `most_bytes` is not read.
+file_content read_whole_file(const char* filename, std::size_t most_bytes = SIZE_MAX);
 
 // Empty when the user may write `filename`, otherwise the reason.
 std::string write_access_problem(const char* filename);

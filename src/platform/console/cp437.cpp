@@ -131,4 +131,104 @@ std::optional<std::string> utf8_to_cp437_text(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+bool is_control(std::uint8_t byte) {
+    return byte < 32 || byte == 127;
+}
+
+void append_caret(std::string& out, std::uint8_t byte) {
+    out += '^';
+    out += static_cast<char>(byte ^ 0x40);
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, and
+// its code point; 0 where it is no such sequence.
+std::size_t utf8_sequence(std::string_view text, char32_t& code_point) {
+    auto lead = static_cast<std::uint8_t>(text[0]);
+    std::size_t length = lead < 0x80   ? 1
+                         : lead < 0xC2 ? 0
+                         : lead < 0xE0 ? 2
+                         : lead < 0xF0 ? 3
+                         : lead < 0xF5 ? 4
+                                       : 0;
+    if (length == 0 || length > text.size())
+        return 0;
+    code_point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        auto next = static_cast<std::uint8_t>(text[k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code_point = (code_point << 6) | (next & 0x3F);
+    }
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < least[length] || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::string cp437_text_to_shown_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    append_cp437_text_shown_utf8(out, bytes);
+    return out;
+}
+
+void append_cp437_text_shown_utf8(std::string& out, std::string_view bytes) {
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (is_control(byte))
+            append_caret(out, byte);
+        else if (byte < 128)
+            out += c;
+        else
+            append_utf8(out, cp437_to_unicode(byte));
+    }
+}
+
+std::size_t shown_cp437_width(std::string_view bytes) {
+    std::size_t width = bytes.size();
+    for (char c : bytes)
+        width += is_control(static_cast<std::uint8_t>(c)) ? 1 : 0;
+    return width;
+}
+
+std::string shown_cp437_bytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (is_control(byte))
+            append_caret(out, byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string shown_utf8_text(std::string_view utf8) {
+    constexpr char32_t replacement = 0xFFFD;
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        char32_t code_point = 0;
+        std::size_t length = utf8_sequence(utf8, code_point);
+        if (length == 0) {
+            append_utf8(out, replacement);
+            length = 1;
+        } else if (code_point < 128 && is_control(static_cast<std::uint8_t>(code_point))) {
+            append_caret(out, static_cast<std::uint8_t>(code_point));
+        } else if (code_point >= 0x80 && code_point < 0xA0) {
+            append_utf8(out, replacement);
+        } else {
+            out.append(utf8.substr(0, length));
+        }
+        utf8.remove_prefix(length);
+    }
+    return out;
+}
+
 } // namespace tuneloft

@@ -3,6 +3,7 @@
 // characters, and a plain-ASCII stand-in for terminals without UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +30,23 @@ std::string cp437_text_to_utf8(std::string_view bytes);
 // The same, added to the end of `out` (a table of many rows made in one).
 void append_cp437_text_utf8(std::string& out, std::string_view bytes);
 std::optional<std::string> utf8_to_cp437_text(std::string_view utf8);
+
+// Texts of files shown outside the screen (a terminal, a CSV, a plot's
+// legend): a control character could move the cursor, recolour or retitle
+// a terminal, so each shows in caret notation, as a terminal echoes it
+// ("^[" for ESC, "^G" for BEL, "^?" for DEL). The notation is plain ASCII,
+// so it reads the same in UTF-8, in code page 437 and in a CSV that is
+// imported again. A record's text field in UTF-8 so:
+std::string cp437_text_to_shown_utf8(std::string_view bytes);
+void append_cp437_text_shown_utf8(std::string& out, std::string_view bytes);
+// How many characters that takes on a terminal (a control byte two).
+std::size_t shown_cp437_width(std::string_view bytes);
+// A record's bytes with only their control bytes in caret notation, for
+// texts drawn with the code page 437 glyphs (a plot's legend).
+std::string shown_cp437_bytes(std::string_view bytes);
+// A UTF-8 text of a file (a kept design's value or key) so: control
+// characters in caret notation, the C1 controls and bytes that are no UTF-8
+// as U+FFFD.
+std::string shown_utf8_text(std::string_view utf8);
 
 } // namespace tuneloft
