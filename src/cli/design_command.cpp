@@ -30,6 +30,7 @@ struct design_options {
     bool json = false;
     bool csv = false;
     std::string frd, zma, save;
+    bool force = false;
     grid_request grid;
 };
 
@@ -107,14 +108,16 @@ void run_design(const design_options& o, cli_streams& io) {
     for (const std::string& warning : result.built.warnings)
         io.err << "tuneloft-cli: " << warning << "\n";
     if (!o.save.empty())
-        write_output_file(o.save, saved_design_text(result.recipe));
+        write_output_file(o.save, saved_design_text(result.recipe), output_kind::kept_design,
+                          o.force);
     // At 2.83 V, as crossover tools expect, unless a drive was asked for.
     bool drive_asked = !o.power.empty() || result.recipe.edits.voltage_v.has_value();
     if (!o.frd.empty())
         write_output_file(
-            o.frd, frd_text(result, drive_asked ? std::nullopt : std::optional(frd_default_v)));
+            o.frd, frd_text(result, drive_asked ? std::nullopt : std::optional(frd_default_v)),
+            output_kind::frd, o.force);
     if (!o.zma.empty())
-        write_output_file(o.zma, zma_text(result));
+        write_output_file(o.zma, zma_text(result), output_kind::zma, o.force);
     if (o.json)
         io.out << design_json(result).dump(2) << "\n";
     else if (o.csv)
@@ -178,6 +181,7 @@ void add_design_command(CLI::App& app, cli_streams& io) {
     command->add_option("--frd", o.frd, "write the SPL and phase as an FRD file");
     command->add_option("--zma", o.zma, "write the impedance as a ZMA file");
     command->add_option("--save", o.save, "keep the design as a JSON file");
+    add_force_option(*command, o.force);
     add_grid_options(*command, o.grid);
     command->callback([options, &io] { run_design(*options, io); });
 }

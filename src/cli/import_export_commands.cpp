@@ -3,6 +3,7 @@
 // `tuneloft-cli export` writes a data file's drivers as CSV that imports
 // back, or as JSON.
 #include "cli/commands.hpp"
+#include "cli/shared_options.hpp"
 #include "designs/design_inputs.hpp"
 #include "designs/driver_import.hpp"
 #include "designs/driver_source.hpp"
@@ -27,6 +28,7 @@ struct export_options {
     std::string format;
     std::string file = default_driver_file;
     std::string output;
+    bool force = false;
 };
 
 // A data file that can take drivers, or the reason why not, before any
@@ -101,12 +103,13 @@ void run_import(const import_options& o, cli_streams& io) {
 
 void run_export(const export_options& o, cli_streams& io) {
     std::vector<driver> drivers = load_all_drivers(o.file);
-    std::string content =
-        o.format == "csv" ? drivers_csv(drivers) : drivers_json(drivers).dump(2) + "\n";
+    bool csv = o.format == "csv";
+    std::string content = csv ? drivers_csv(drivers) : drivers_json(drivers).dump(2) + "\n";
     if (o.output.empty())
         io.out << content;
     else
-        write_output_file(o.output, content);
+        write_output_file(o.output, content,
+                          csv ? output_kind::drivers_csv : output_kind::drivers_json, o.force);
 }
 
 } // namespace
@@ -149,6 +152,7 @@ void add_export_command(CLI::App& app, cli_streams& io) {
         ->check(CLI::IsMember({"csv", "json"}));
     command->add_option("--file", options->file, "the driver data file (speaker.dat)");
     command->add_option("-o,--output", options->output, "write to this file instead of stdout");
+    add_force_option(*command, options->force);
     command->callback([options, &io] { run_export(*options, io); });
 }
 

@@ -1,9 +1,14 @@
 #include "cli/commands.hpp"
 
+#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail (EFBIG) instead of ending the
+    // program with the signal, so that an output or an import is undone and
+    // said in one line, as the 80x25 program does.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     tuneloft::cli_streams io{std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1};
     int status = tuneloft::run_cli(argc, argv, io);

@@ -2,6 +2,7 @@
 // as an SVG, PDF or PNG file, or shown in the terminal the command runs in.
 // Every result is computed again from the designs' recipes.
 #include "cli/commands.hpp"
+#include "cli/shared_options.hpp"
 #include "cli/terminal_picture.hpp"
 #include "designs/design_inputs.hpp"
 #include "designs/failures.hpp"
@@ -25,7 +26,20 @@ struct plot_options {
     std::string size;
     double from_hz = 10;
     double to_hz = 200;
+    bool force = false;
 };
+
+output_kind output_kind_of(plot_format format) {
+    switch (format) {
+    case plot_format::pdf:
+        return output_kind::pdf_plot;
+    case plot_format::png:
+        return output_kind::png_plot;
+    case plot_format::svg:
+        break;
+    }
+    return output_kind::svg_plot;
+}
 
 plot_size size_of(const std::string& text) {
     if (text.empty())
@@ -84,7 +98,7 @@ void run_plot(const plot_options& o, cli_streams& io) {
     for (const std::string& file : o.files)
         c.designs.push_back(result_of_file(file, grid, io));
     if (format) {
-        write_output_file(o.output, plot_file(c, *format, size));
+        write_output_file(o.output, plot_file(c, *format, size), output_kind_of(*format), o.force);
         return;
     }
     picture_way way = terminal_picture_way(*graphics);
@@ -125,6 +139,7 @@ void add_plot_command(CLI::App& app, cli_streams& io) {
                      "the file's size: pixels of a PNG, points of an SVG or PDF, each side from "
                      "320 to 4000 (1200x900)")
         ->type_name("WxH");
+    add_force_option(*command, o.force);
     command->callback([options, &io] { run_plot(*options, io); });
 }
 

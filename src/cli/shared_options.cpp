@@ -1,5 +1,7 @@
 #include "cli/shared_options.hpp"
 
+#include "designs/failures.hpp"
+
 namespace tuneloft {
 
 void add_shared_design_options(CLI::App& command, shared_design_options& o) {
@@ -28,6 +30,34 @@ void add_grid_options(CLI::App& command, grid_request& request) {
     command.add_option("--to", request.to_hz, "highest frequency, Hz (200)");
     command.add_option("--points-per-octave", request.points_per_octave,
                        "a logarithmic grid of that many points an octave (steps of 1 Hz without)");
+}
+
+void add_force_option(CLI::App& command, bool& force) {
+    command.add_flag("--force", force,
+                     "replace an output file of another kind (a driver data file never is)");
+}
+
+void write_output_file(const std::string& filename, std::string_view content, output_kind kind,
+                       bool force) {
+    output_result written = write_output(filename, content, kind, force);
+    switch (written.result) {
+    case output_result::outcome::written:
+        return;
+    case output_result::outcome::other_kind:
+        throw refused_input("Sorry, " + filename + " is " + content_kind_text(written.found) +
+                            ", not " + output_kind_text(kind) +
+                            "; it is left as it was (--force replaces it).");
+    case output_result::outcome::driver_data:
+        throw refused_input("Sorry, " + filename +
+                            " is a driver data file; it is never replaced by " +
+                            output_kind_text(kind) + ".");
+    case output_result::outcome::not_a_file:
+        throw refused_input("Sorry, " + filename + " is " + kind_text(written.kind) + ", not " +
+                            output_kind_text(kind) + ".");
+    case output_result::outcome::failed:
+        break;
+    }
+    throw command_failure("Sorry, " + filename + " cannot be written (" + written.reason + ").");
 }
 
 } // namespace tuneloft

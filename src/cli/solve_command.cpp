@@ -32,6 +32,7 @@ struct solve_options {
     std::string max_volume, power, max_port_velocity, max_duct_length, duct_diameter, ducts;
     std::string upper, spl;
     std::string save;
+    bool force = false;
     bool json = false;
 };
 
@@ -258,7 +259,7 @@ void run_solve(const solve_options& o, cli_streams& io) {
     for (const std::string& warning : design.built.warnings)
         io.err << "tuneloft-cli: " << warning << "\n";
     if (!o.save.empty())
-        write_output_file(o.save, saved_design_text(winner));
+        write_output_file(o.save, saved_design_text(winner), output_kind::kept_design, o.force);
     if (o.json) {
         nlohmann::ordered_json j;
         j["winner"] = box_json(*result.winner, request, result);
@@ -331,6 +332,7 @@ void add_solve_command(CLI::App& app, cli_streams& io) {
                                   "within Xmax at --upper in a closed box of %g x Vas)",
                                   solver_reference_vas_multiple));
     command->add_option("--save", o.save, "keep the winner as a JSON design file");
+    add_force_option(*command, o.force);
     command->add_flag("--json", o.json, "the winner, its design and the runners-up as JSON");
     command->callback([options, &io] { run_solve(*options, io); });
 }

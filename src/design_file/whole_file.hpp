@@ -1,6 +1,7 @@
-// Writes a file whole: into a temporary file beside it, flushed, then
-// renamed over it, so that a reader sees the old file or the new one, never
-// half of it. Used for kept designs and the command line's exports.
+// Writes a file whole through the storage library (storage/safe_file.hpp's
+// write_file): a reader sees the old file or the new one, never half of it.
+// Used for the workbench's kept designs, which replace whatever file of
+// their name is there.
 #pragma once
 
 #include <string>

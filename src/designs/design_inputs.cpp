@@ -1,6 +1,5 @@
 #include "designs/design_inputs.hpp"
 
-#include "design_file/whole_file.hpp"
 #include "designs/failures.hpp"
 #include "engine/extended_response.hpp"
 #include "storage/safe_file.hpp"
@@ -49,11 +48,6 @@ saved_design load_design_file(const std::string& filename) {
     if (!design)
         throw refused_input(filename + ": " + error);
     return *design;
-}
-
-void write_output_file(const std::string& filename, const std::string& content) {
-    if (std::string why = write_whole_file(filename, content); !why.empty())
-        throw command_failure(filename + " could not be written (" + why + ")");
 }
 
 } // namespace tuneloft

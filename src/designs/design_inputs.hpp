@@ -1,5 +1,6 @@
 // What several commands read: the frequency grid of the extended quantities
-// (--from, --to, --points-per-octave) and kept design files.
+// (--from, --to, --points-per-octave), input files and kept design files
+// (what they write: output_file.hpp).
 #pragma once
 
 #include "design_file/saved_design.hpp"
@@ -29,7 +30,5 @@ std::string input_file_bytes(const std::string& filename, const char* what,
 // The design a kept file holds; refused_input naming the file and the field
 // for a file that is no such design, command_failure when it cannot be read.
 saved_design load_design_file(const std::string& filename);
-// Writes a kept design, or an export; command_failure when it cannot.
-void write_output_file(const std::string& filename, const std::string& content);
 
 } // namespace tuneloft

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -318,6 +319,79 @@ rename_result rewrite_by_rename(const std::string& target, const struct stat& or
     return rename_result::done;
 }
 
+// A new temporary file beside `target`, named as mkostemp names them, made
+// with the permissions of a new file (mkostemp's are the user's alone, and
+// reading the umask would mean changing it for the whole process). Gives
+// its descriptor, or -1 with errno set.
+int new_temporary_file(const std::string& target, std::string& name) {
+    constexpr std::string_view letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(6, ' ');
+        for (char& c : suffix)
+            c = letters[letter(random)];
+        name = directory_of(target) + "/" + temporary_prefix_for(target) + suffix;
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the temporary file the name `target` unless a file of that name
+// has appeared meanwhile (EEXIST then). Where the file system renames
+// without replacing, that is one step; otherwise a second hard link, then
+// the temporary name's removal; a file system without either is renamed to.
+bool move_into_new_name(const std::string& temporary, const std::string& target) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(temporary.c_str(), target.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+enum class create_result { done, failed, exists };
+
+// Writes a file that is not there yet: into a temporary file, locked while
+// it is written, then moved to its name, so that the name stands for the
+// whole file or for none.
+create_result create_by_rename(const std::string& target, std::string_view content,
+                               std::string& reason) {
+    remove_stale_temporaries(target);
+    std::string temporary;
+    descriptor fd(new_temporary_file(target, temporary));
+    if (!fd) {
+        reason = reason_of(errno);
+        return create_result::failed;
+    }
+    ::flock(fd.get(), LOCK_EX);
+    if (!write_all(fd.get(), content) || !flush_to_disk(fd.get())) {
+        reason = reason_of(errno);
+        ::unlink(temporary.c_str());
+        return create_result::failed;
+    }
+    if (!move_into_new_name(temporary, target)) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        if (error == EEXIST)
+            return create_result::exists;
+        reason = reason_of(error);
+        return create_result::failed;
+    }
+    fd.reset();
+    sync_directory(directory_of(target));
+    return create_result::done;
+}
+
 // Puts the old bytes back after a failed rewrite in place.
 void restore(int fd, std::string_view old) {
     if (write_all_at(fd, old, 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0)
@@ -500,6 +574,46 @@ change_result replace_file_content(const char* filename, std::string_view expect
             return std::nullopt;
         return file_change{file_change::way::replace, std::string(content)};
     });
+}
+
+change_result write_file(const char* filename, std::string_view content,
+                         const replace_rule& may_replace) {
+    // A file made or removed by another program between the steps sends
+    // the write round again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat link_status;
+        if (::lstat(filename, &link_status) != 0) {
+            if (errno != ENOENT)
+                return failed_because(reason_of(errno));
+            std::string reason;
+            switch (create_by_rename(filename, content, reason)) {
+            case create_result::done:
+                return {change_result::outcome::done, {}};
+            case create_result::failed:
+                return failed_because(reason);
+            case create_result::exists:
+                continue;
+            }
+        }
+        // A link to nothing is not followed to make its target: in a
+        // directory others may write, it could point anywhere.
+        if (S_ISLNK(link_status.st_mode) && status_of(filename).kind == file_kind::missing)
+            return failed_because("it is a symbolic link to a missing file");
+        bool refused = false;
+        change_result written =
+            change_file(filename, [&](std::string_view current) -> std::optional<file_change> {
+                if (!may_replace(current)) {
+                    refused = true;
+                    return std::nullopt;
+                }
+                return file_change{file_change::way::replace, std::string(content)};
+            });
+        if (refused)
+            written.result = change_result::outcome::refused;
+        if (written.result != change_result::outcome::failed || written.reason != reason_of(ENOENT))
+            return written;
+    }
+    return failed_because("another program makes and removes it meanwhile");
 }
 
 std::string temporary_file_prefix(const std::string& filename) {

@@ -1,5 +1,6 @@
-// Reading and changing a driver data file so that it is never lost or left
-// half written, whatever another copy of the program does at the same time.
+// Reading, changing and writing files (a driver data file, a kept design,
+// an export) so that none is ever lost or left half written, whatever
+// another copy of the program, or another thread, does at the same time.
 //
 // Every change is made under an exclusive lock on the file, after reading it
 // again: a rewrite whose file changed since it was read writes nothing. A
@@ -8,7 +9,10 @@
 // owner or group, its other hard links), the file is rewritten in place,
 // with its old bytes put back on any failure. An append that fails is cut
 // back. A name that stands for a directory, a FIFO or a device is never
-// opened for writing, and no read ever blocks on one.
+// opened for writing, and no read ever blocks on one. A whole file written
+// anew (write_file) goes the same way, and a new one appears only complete.
+// Nothing here changes process-wide state (the umask, the working
+// directory, signal handlers), so threads may write files at once.
 #pragma once
 
 #include <cstddef>
@@ -62,8 +66,10 @@ struct file_change {
     std::string bytes; // appended, or the whole new content
 };
 
+// What a change or a write came to. `refused`: the file there is not one
+// the write may replace (write_file's rule), and it is unchanged.
 struct change_result {
-    enum class outcome { done, changed_meanwhile, failed };
+    enum class outcome { done, changed_meanwhile, failed, refused };
     outcome result = outcome::failed;
     std::string reason; // for failed
     bool ok() const { return result == outcome::done; }
@@ -81,6 +87,22 @@ change_result change_file(const char* filename, const change_plan& plan);
 // Replaces the file's content with `content`, when it still is `expected`.
 change_result replace_file_content(const char* filename, std::string_view expected,
                                    std::string_view content);
+
+// Whether the file there may be replaced, from its content.
+using replace_rule = std::function<bool(std::string_view current)>;
+
+// Writes `content` as the whole of `filename`. A missing file is made, with
+// the permissions a new file gets (the umask's or the directory's default
+// ACL), and appears only once complete: it never replaces a file made there
+// meanwhile. A file that is there (symbolic links followed to it) is
+// replaced, keeping its owner, group and permissions, only when
+// `may_replace` takes its current content (refused otherwise) and the user
+// may write it; as change_file does. On any failure the file is as it was
+// and no temporary file stays behind; a kill leaves the old file or the new
+// one whole, and at most a temporary file that a later write of the same
+// name clears (stale_temporary_seconds).
+change_result write_file(const char* filename, std::string_view content,
+                         const replace_rule& may_replace);
 
 // The temporary files of rewrites of `filename` begin with this.
 std::string temporary_file_prefix(const std::string& filename);

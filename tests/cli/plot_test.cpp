@@ -175,7 +175,7 @@ TEST_F(plot_files, EachRefusalIsOneLineWithItsStatusAndWritesNothing) {
         {"plot a.json a.json a.json a.json a.json a.json a.json a.json a.json -o out.svg", 2,
          "at most 8 designs, not 9"},
         {"plot -o out.svg", 2, "DESIGN"},
-        {"plot a.json -o no-directory/out.svg", 1, "no-directory/out.svg could not be written"},
+        {"plot a.json -o no-directory/out.svg", 1, "no-directory/out.svg cannot be written"},
     };
     for (const example& e : examples) {
         testing::cli_outcome o = run_command(words(e.command));
