@@ -370,10 +370,11 @@ design_summary summary_of(const design_result& d) {
 }
 
 // The report's lines hold the record's texts as the workbench shows them,
-// in code page 437: for the command line's outputs, UTF-8.
+// in code page 437: for the command line's outputs, UTF-8 as driver_text
+// shows a record's texts (a control byte in caret notation).
 std::vector<std::string> in_utf8(std::vector<std::string> lines) {
     for (std::string& line : lines)
-        line = cp437_text_to_utf8(line);
+        line = cp437_text_to_shown_utf8(line);
     return lines;
 }
 

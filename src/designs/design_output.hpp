@@ -90,7 +90,8 @@ struct design_summary {
 };
 design_summary summary_of(const design_result& d);
 
-// The report lines: the workbench's own for its two boxes.
+// The report lines: the workbench's own for its two boxes, in UTF-8 as
+// driver_text shows a record's texts.
 std::vector<std::string> report_of(const design_result& d);
 // "ported 44.7 l, 32.8 Hz" and the like, for legends and tables.
 std::string box_summary(const design_result& d);

@@ -534,10 +534,6 @@ std::string drivers_table(const std::vector<driver>& drivers) {
             std::to_string(d.rms),
             driver_text(d.name, sizeof d.name),
         };
-        // A tab, the one control character a record's text may hold, would
-        // break the columns.
-        for (std::string& cell : row)
-            std::replace(cell.begin(), cell.end(), '\t', ' ');
         cells.push_back(std::move(row));
     }
     std::size_t widths[count] = {};
@@ -566,9 +562,9 @@ nlohmann::ordered_json drivers_json(const std::vector<driver>& drivers) {
         const driver& d = drivers[i];
         json j = json::object();
         j["number"] = i + 1;
-        j["brand"] = driver_text(d.brand, sizeof d.brand);
-        j["model"] = driver_text(d.model, sizeof d.model);
-        j["notes"] = driver_text(d.name, sizeof d.name);
+        j["brand"] = driver_json_text(d.brand, sizeof d.brand);
+        j["model"] = driver_json_text(d.model, sizeof d.model);
+        j["notes"] = driver_json_text(d.name, sizeof d.name);
         j["fs_hz"] = d.fs;
         j["qes"] = d.qes;
         j["qms"] = d.qms;

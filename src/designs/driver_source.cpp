@@ -40,6 +40,10 @@ std::vector<driver> load_all_drivers(const std::string& filename) {
 }
 
 std::string driver_text(const char* field, std::size_t size) {
+    return cp437_text_to_shown_utf8(std::string_view(field, strnlen(field, size)));
+}
+
+std::string driver_json_text(const char* field, std::size_t size) {
     return cp437_text_to_utf8(std::string_view(field, strnlen(field, size)));
 }
 

@@ -23,8 +23,10 @@ namespace tuneloft {
 
 namespace {
 
+// A record's text for a legend: a control byte in caret notation, as the
+// command line's text shows it.
 std::string field_text(const char* field, std::size_t size) {
-    return std::string(trimmed(std::string_view(field, strnlen(field, size))));
+    return shown_cp437_bytes(trimmed(std::string_view(field, strnlen(field, size))));
 }
 
 bool drives_differ(const plot_contents& c) {

@@ -136,17 +136,15 @@ void append_dash(std::string& out, std::size_t width) {
     append_padded(out, "-", width);
 }
 
-// A text field of a record in UTF-8, without a string of its own: a table
-// or a JSON of 100,000 rows is made in one.
-void append_record_text(std::string& out, const char* field, std::size_t size) {
-    append_cp437_text_utf8(out, std::string_view(field, strnlen(field, size)));
+std::string_view record_text(const char* field, std::size_t size) {
+    return std::string_view(field, strnlen(field, size));
 }
 
-// A text field left-aligned: a byte of the record is one character on the
-// screen, whatever its length in UTF-8.
+// A text field left-aligned, as shown (a control byte in caret notation),
+// without a string of its own: a table of 100,000 rows is made in one.
 void append_field(std::string& out, const char* field, std::size_t size, std::size_t width) {
-    std::size_t length = strnlen(field, size);
-    append_record_text(out, field, size);
+    std::size_t length = shown_cp437_width(record_text(field, size));
+    append_cp437_text_shown_utf8(out, record_text(field, size));
     out.append(width > length ? width - length : 0, ' ');
 }
 
@@ -180,8 +178,8 @@ column_widths widths_of(const ranking& r, const std::vector<driver>& drivers) {
     for (const ranked_design& d : r.rows) {
         const driver& s = drivers[d.number - 1];
         w.number = std::max(w.number, digits_of(d.number));
-        w.brand = std::max(w.brand, strnlen(s.brand, sizeof s.brand));
-        w.model = std::max(w.model, strnlen(s.model, sizeof s.model));
+        w.brand = std::max(w.brand, shown_cp437_width(record_text(s.brand, sizeof s.brand)));
+        w.model = std::max(w.model, shown_cp437_width(record_text(s.model, sizeof s.model)));
     }
     return w;
 }
