@@ -97,6 +97,11 @@ void run_rank(const rank_options& o, cli_streams& io) {
     unsigned threads = threads_of(o);
     std::vector<driver> drivers = load_all_drivers(o.file);
     ranking r = rank_drivers(drivers, request, threads);
+    if (r.rows.empty() && r.left_out == drivers.size())
+        throw refused_input("no driver of " + o.file + " gives a design that can be computed");
+    if (r.rows.empty())
+        throw refused_input("no driver of " + o.file + " fits in a box of at most " + o.max_volume +
+                            (r.left_out > 0 ? " (" + left_out_text(r.left_out) + ")" : ""));
     if (r.left_out > 0)
         io.err << "tuneloft-cli: " << left_out_text(r.left_out) << "\n";
     io.out << (o.json ? ranking_json_text(r, drivers, request.at_hz)

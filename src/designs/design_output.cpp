@@ -98,11 +98,17 @@ drive_limits limits_of(const built_design& b, double max_port_velocity_m_s) {
     return l;
 }
 
+// The band a bandpass box's passband is looked for in.
+constexpr double passband_search_from_hz = 2;
+constexpr double passband_search_to_hz = 5000;
+
 // The -3 dB points either side of the highest SPL, on a grid wide enough to
-// find them, and the gain over the driver closed in the rear chamber.
+// find them, and the gain over the driver closed in the rear chamber. A
+// point the band does not hold is not found (NaN); so are both where the
+// level is highest at an end of the band, which holds no peak then.
 passband passband_of(const design_result& d) {
     const box_circuit& c = d.built.circuit;
-    std::vector<double> grid = frequency_grid(2, 5000, 48);
+    std::vector<double> grid = frequency_grid(passband_search_from_hz, passband_search_to_hz, 48);
     std::vector<double> spl;
     for (double f : grid)
         spl.push_back(circuit_quantities_at(c, f).point.spl_db);
@@ -118,12 +124,13 @@ passband passband_of(const design_result& d) {
         return std::exp(std::log(grid[inside]) +
                         t * (std::log(grid[outside]) - std::log(grid[inside])));
     };
-    for (std::size_t i = top; i > 0; --i)
+    bool peak = top > 0 && top + 1 < grid.size();
+    for (std::size_t i = top; peak && i > 0; --i)
         if (spl[i - 1] < edge) {
             b.lower_hz = crossing(i, i - 1);
             break;
         }
-    for (std::size_t i = top; i + 1 < grid.size(); ++i)
+    for (std::size_t i = top; peak && i + 1 < grid.size(); ++i)
         if (spl[i + 1] < edge) {
             b.upper_hz = crossing(i, i + 1);
             break;
@@ -132,6 +139,20 @@ passband passband_of(const design_result& d) {
     closed.kind = circuit_box::closed;
     b.gain_db = b.spl_db.value - circuit_quantities_at(closed, b.spl_db.frequency_hz).point.spl_db;
     return b;
+}
+
+// "25.9 Hz to 116.2 Hz, 4.1 dB above ...", with a point beyond the band
+// searched said so.
+std::string passband_text(const passband& b) {
+    if (std::isnan(b.lower_hz) && std::isnan(b.upper_hz))
+        return formatted("none within %.0f Hz to %.0f Hz (the level is highest at %.0f Hz)",
+                         passband_search_from_hz, passband_search_to_hz, b.spl_db.frequency_hz);
+    std::string lower = std::isnan(b.lower_hz) ? formatted("below %.0f Hz", passband_search_from_hz)
+                                               : formatted("%.1f Hz", b.lower_hz);
+    std::string upper = std::isnan(b.upper_hz) ? formatted("above %.0f Hz", passband_search_to_hz)
+                                               : formatted("%.1f Hz", b.upper_hz);
+    return lower + " to " + upper +
+           formatted(", %.1f dB above the driver closed in the rear chamber", b.gain_db);
 }
 
 build_numbers build_numbers_of(const design_result& d, const build_request& r) {
@@ -295,6 +316,63 @@ json build_json(const build_numbers& b) {
     return j;
 }
 
+// A design whose results are not all finite numbers is refused, as the
+// editors refuse an edit that gives one: the model could not compute it,
+// and its report would show NaN. A port's air speed is not known without a
+// port and a radiator's excursion without radiators; everything else must
+// be. (A -3 dB point beyond the band searched is no such failure: it is not
+// found within the band, and said so.)
+void refuse_unless_computed(const design_result& d) {
+    const box& t = d.built.t;
+    const box_circuit& c = d.built.circuit;
+    auto refuse = [](const std::string& what) {
+        throw refused_input("Sorry, this design cannot be computed: its " + what +
+                            " is no finite number.");
+    };
+    const std::pair<const char*, double> values[] = {
+        {"box volume", t.vb},
+        {"box frequency", t.fb},
+        {"system Q", t.qtc},
+        {"cut-off", t.f3},
+        {"duct length", t.duct_length},
+        {"chamber volume", c.box_m3},
+        {"front chamber", c.front_m3},
+        {"tuning", c.fb_hz},
+        {"driver's moving mass", c.driver.mms},
+        {"driver's force factor", c.driver.bl},
+        {"amplifier voltage", c.voltage},
+    };
+    for (const auto& [name, value] : values)
+        if (!std::isfinite(value))
+            refuse(name);
+    struct quantity {
+        const char* name;
+        double extended_point::*value;
+    };
+    constexpr quantity quantities[] = {
+        {"response", &extended_point::response_db},
+        {"phase", &extended_point::phase_deg},
+        {"group delay", &extended_point::group_delay_ms},
+        {"SPL", &extended_point::spl_db},
+        {"cone excursion", &extended_point::excursion_mm},
+        {"port air speed", &extended_point::port_velocity_m_s},
+        {"impedance", &extended_point::impedance_ohm},
+        {"impedance phase", &extended_point::impedance_phase_deg},
+    };
+    bool port =
+        (c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4) && c.port_area_m2 > 0;
+    for (const quantity& q : quantities) {
+        if (q.value == &extended_point::port_velocity_m_s && !port)
+            continue;
+        for (const extended_point& p : d.extended)
+            if (!std::isfinite(p.*q.value))
+                refuse(formatted("%s at %.4g Hz", q.name, p.frequency_hz));
+    }
+    for (std::size_t i = 0; i < d.radiator_excursion_mm.size(); ++i)
+        if (!std::isfinite(d.radiator_excursion_mm[i]))
+            refuse(formatted("radiators' excursion at %.4g Hz", d.extended[i].frequency_hz));
+}
+
 } // namespace
 
 design_result design_result_of(const saved_design& recipe, const std::vector<double>& grid,
@@ -316,6 +394,7 @@ design_result design_result_of(const saved_design& recipe, const std::vector<dou
     bool bandpass = c.kind == circuit_box::bandpass4;
     d.minus3db_hz = bandpass ? not_known : minus3db_hz(c);
     d.limited_minus3db_hz = bandpass ? not_known : limited_minus3db_hz(c, d.limits);
+    refuse_unless_computed(d);
     if (build)
         d.build = build_numbers_of(d, *build);
     return d;
@@ -465,9 +544,7 @@ std::string design_text(const design_result& d) {
         out += formatted("-3 dB within limits:  %.1f Hz at %s, the peaks within their limits\n",
                          d.limited_minus3db_hz, drive_text(d.built.drive).c_str());
     if (s.bandpass)
-        out += formatted("Passband (-3 dB):     %.1f Hz to %.1f Hz, %.1f dB above the driver "
-                         "closed in the rear chamber\n",
-                         s.bandpass->lower_hz, s.bandpass->upper_hz, s.bandpass->gain_db);
+        out += "Passband (-3 dB):     " + passband_text(*s.bandpass) + "\n";
     if (s.radiator_tuning_hz)
         out += formatted("Radiator tuning:      %.1f Hz\n", *s.radiator_tuning_hz);
     if (s.radiator_excursion_mm)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -599,6 +600,60 @@ TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {
         EXPECT_EQ(o.status, 2) << c.line;
         EXPECT_EQ(o.err, std::string("tuneloft-cli: ") + c.line + "\n");
     }
+}
+
+// A design whose results the model cannot compute is refused in one line,
+// as its editors refuse such an edit; a bandpass box's -3 dB point beyond
+// the band searched (2 Hz to 5 kHz) is no failure, and is said so.
+TEST_F(design_files, ADesignThatCannotBeComputedIsRefusedAndAPassbandBeyondTheBandSaid) {
+    ASSERT_EQ(run_command({"design", "1", "--save", "kept.json"}).status, 0);
+    json tiny_radiator = json::parse(testing::read_bytes("kept.json"));
+    tiny_radiator["box"] = "passive";
+    tiny_radiator["edits"] = {
+        {"radiator",
+         {{"count", 1}, {"diameter_cm", 1e-300}, {"fs_hz", 20}, {"qms", 5}, {"vas_l", 60}}}};
+    testing::write_bytes("tiny.json", tiny_radiator.dump());
+    struct refused_case {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const refused_case cases[] = {
+        {{"design", "1", "--box", "bandpass4", "--rear", "40l", "--front", "20l", "--tuning",
+          "1e-300"},
+         "Sorry, this design cannot be computed: its response at 10 Hz is no finite number."},
+        {{"design", "--load", "tiny.json"},
+         "Sorry, this design cannot be computed: its tuning is no finite number."},
+        {{"plot", "tiny.json", "-o", "tiny.svg"},
+         "tiny.json: Sorry, this design cannot be computed: its tuning is no finite number."},
+    };
+    for (const refused_case& c : cases) {
+        testing::cli_outcome o = run_command(c.arguments);
+        EXPECT_EQ(o.status, 2) << c.said;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "tuneloft-cli: " + c.said + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists("tiny.svg"));
+
+    // A front chamber of 1 cm3 puts the whole passband above 5 kHz: the
+    // level still rises at the band's end.
+    std::vector<std::string> tiny_front{"1",       "--box",  "bandpass4", "--rear", "40l",
+                                        "--front", "0.001l", "--tuning",  "55"};
+    std::vector<std::string> design_tiny_front{"design"};
+    design_tiny_front.insert(design_tiny_front.end(), tiny_front.begin(), tiny_front.end());
+    testing::cli_outcome beyond = run_command(design_tiny_front);
+    EXPECT_EQ(beyond.status, 0) << beyond.err;
+    EXPECT_NE(beyond.out.find("Passband (-3 dB):     none within 2 Hz to 5000 Hz (the level is "
+                              "highest at 4942 Hz)\n"),
+              std::string::npos)
+        << beyond.out;
+    EXPECT_EQ(beyond.out.find("nan"), std::string::npos);
+    json passband = design_json(tiny_front)["summary"]["passband"];
+    EXPECT_TRUE(passband["lower_hz"].is_null());
+    EXPECT_TRUE(passband["upper_hz"].is_null());
+    json found = design_json({"1", "--box", "bandpass4", "--rear", "40l", "--front", "10l",
+                              "--tuning", "55"})["summary"]["passband"];
+    EXPECT_LT(found["lower_hz"].get<double>(), 55);
+    EXPECT_GT(found["upper_hz"].get<double>(), 55);
 }
 
 TEST(CommandLine, HelpVersionAndUnknownOptions) {

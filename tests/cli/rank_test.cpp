@@ -299,6 +299,39 @@ TEST_F(rank_files, ADriverThatGivesNoDesignIsLeftOutAndCounted) {
               "tuneloft-cli: 2 drivers left out: their parameters give no design\n");
 }
 
+// A ranking that finds no driver says so in one line, as text or JSON,
+// and why: none gives a design, or none fits the volume limit.
+TEST_F(rank_files, ARankingOfNoDriverSaysSoInOneLine) {
+    const char* broken = "0.350 4.490 0.325 2.650 0.000";
+    testing::write_bytes("none.dat", hand_edited_record("fs 0", broken) +
+                                         hand_edited_record("fs 0 too", broken));
+    testing::write_bytes("one.dat",
+                         hand_edited_record("fs 0", broken) + driver_record_text(drivers[0]));
+    struct empty_case {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const empty_case cases[] = {
+        {{"--file", "none.dat"}, "no driver of none.dat gives a design that can be computed"},
+        {{"--max-volume", "0.001l"}, "no driver of speaker.dat fits in a box of at most 0.001l"},
+        {{"--file", "one.dat", "--max-volume", "0.001"},
+         "no driver of one.dat fits in a box of at most 0.001 (1 driver left out: its "
+         "parameters give no design)"},
+    };
+    for (const empty_case& c : cases) {
+        for (bool as_json : {false, true}) {
+            std::vector<std::string> arguments{"rank"};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            if (as_json)
+                arguments.push_back("--json");
+            testing::cli_outcome o = run_command(arguments);
+            EXPECT_EQ(o.status, 2) << c.said;
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, "tuneloft-cli: " + c.said + "\n");
+        }
+    }
+}
+
 TEST_F(rank_files, ADriverWithNoPowerHasNoLevelAndComesLastByLevel) {
     drivers[0].rms = 0;
     write(drivers);
