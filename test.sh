@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs what is missing, checks the formatting, builds Tuneloft twice
 # (optimised, and with the address and undefined-behaviour sanitizers), runs
-# every test in both and fuzzes the driver file reader and rewrite for a
-# minute each.
+# every test in both and fuzzes the driver file reader and rewrite and the
+# kept design's reader, a minute each, at once.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-dependencies.sh --tests
@@ -33,26 +33,37 @@ for preset in release sanitize; do
     fi
 done
 # The whole tree under clang (which checks that it builds warning-free
-# there; the sanitize build has run the tests), then the driver file reader
-# and the path from a data file to its rewrite under libFuzzer with the
-# sanitizers, each for a bounded time.
+# there; the sanitize build has run the tests), then each fuzz target under
+# libFuzzer with the sanitizers, for a bounded time: the driver file reader,
+# the path from a data file to its rewrite, the kept design's reader.
 echo "=== fuzz build (clang)"
 cmake --preset fuzz "$werror" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# The two targets run at once, one on each core, a minute each.
+fuzz_targets=(driver_reader driver_rewrite kept_design_reader)
+fuzz_seconds=60
+# A target's seeds: the sample data file and fuzz/corpus/, or a corpus of
+# its own.
+seeds_of() {
+    case "$1" in
+    kept_design_reader) echo fuzz/kept_design_corpus/* ;;
+    *) echo data/speaker.dat fuzz/corpus/* ;;
+    esac
+}
+# The targets run at once, one on each core, for the same time.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "=== fuzz: driver_reader and driver_rewrite, 60 s each, at once"
-for target in driver_reader driver_rewrite; do
+echo "=== fuzz: ${fuzz_targets[*]}, ${fuzz_seconds} s each, at once"
+for target in "${fuzz_targets[@]}"; do
     mkdir "$work/$target"
-    cp data/speaker.dat fuzz/corpus/* "$work/$target"/
+    # shellcheck disable=SC2046 # the seeds are file names without blanks
+    cp $(seeds_of "$target") "$work/$target"/
     # A crashing input is kept in build/fuzz/ and the report shown.
-    "build/fuzz/fuzz/tuneloft_fuzz_$target" -max_total_time=60 -timeout=10 \
+    "build/fuzz/fuzz/tuneloft_fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 \
         -artifact_prefix=build/fuzz/ "$work/$target" >"build/fuzz/$target.log" 2>&1 &
     echo $! >"$work/$target.pid"
 done
 fuzz_failed=0
-for target in driver_reader driver_rewrite; do
+for target in "${fuzz_targets[@]}"; do
     if ! wait "$(cat "$work/$target.pid")"; then
         tail -n 60 "build/fuzz/$target.log"
         fuzz_failed=1
