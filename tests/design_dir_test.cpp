@@ -390,8 +390,8 @@ std::vector<unreadable_case> unreadable_cases() {
     auto version_2 = saved_design_json(saved_design_of(closed));
     version_2["version"] = 2;
     return {
-        {"garbage", "not a design at all", "not a JSON file"},
-        {"an empty file", "", "not a JSON file"},
+        {"garbage", "not a design at all", "not JSON at line 1, column 2 (invali..."},
+        {"an empty file", "", "not JSON at line 1, column 1 (unexpe..."},
         {"another version", version_2.dump(), "version 2 is not 1, the version this..."},
         {"a missing field", R"({"format": "tuneloft-design", "version": 1})", "driver is missing"},
         {"a bandpass box",
@@ -831,7 +831,8 @@ TEST(DesignDir, LinesFitTheWindowWhateverTheDirectoryIsCalled) {
     std::string line = s.run.row(11);
     EXPECT_LE(line.size(), kept_line_width) << line;
     EXPECT_EQ(line.rfind("Sorry, ...", 0), 0u) << line;
-    EXPECT_NE(line.find("tab?here/2.json cannot be read (not a JSON file)."), std::string::npos)
+    EXPECT_NE(line.find("b?here/2.json cannot be read (not JSON at line 1, column 1 (inva...)."),
+              std::string::npos)
         << line;
     s.press("x<Esc>");
     line = s.run.row(11);

@@ -48,8 +48,7 @@ class bounded_builder {
         if (finished_)
             error_ = "there is more after the JSON document, at " + line_and_column(text_, offset);
         else
-            error_ = "not a JSON file: a syntax error at " + line_and_column(text_, offset) +
-                     what_went_wrong(e.what());
+            error_ = "not JSON at " + line_and_column(text_, offset) + what_went_wrong(e.what());
         return false;
     }
 

@@ -318,10 +318,9 @@ TEST_F(design_files, AKeptDesignIsComputedAgainWhenLoaded) {
         EXPECT_EQ(o.err, std::string("tuneloft-cli: broken.json: ") + c.line + "\n");
     }
     testing::write_bytes("broken.json", "{not json");
-    EXPECT_EQ(
-        run_command({"design", "--load", "broken.json"}).err,
-        "tuneloft-cli: broken.json: not a JSON file: a syntax error at line 1, column 3 (invalid "
-        "literal; expected string literal)\n");
+    EXPECT_EQ(run_command({"design", "--load", "broken.json"}).err,
+              "tuneloft-cli: broken.json: not JSON at line 1, column 3 (invalid "
+              "literal; expected string literal)\n");
     EXPECT_EQ(run_command({"design", "1", "--load", "kept.json"}).status, 2);
 }
 

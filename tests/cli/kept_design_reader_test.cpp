@@ -92,15 +92,15 @@ TEST_F(kept_designs, ASyntaxErrorGivesItsLineAndColumnAndStrictnessIsKept) {
         std::string error;
     };
     const syntax_case cases[] = {
-        {with_error, "not a JSON file: a syntax error at line 3, column 3 (invalid literal; "
+        {with_error, "not JSON at line 3, column 3 (invalid literal; "
                      "expected string literal)"},
-        {"", "not a JSON file: a syntax error at line 1, column 1 (unexpected end of input; "
+        {"", "not JSON at line 1, column 1 (unexpected end of input; "
              "expected '[', "
              "'{', or a literal)"},
         {"{\"format\": \"a\x1b[31m\"}",
-         "not a JSON file: a syntax error at line 1, column 14 (invalid string: control character "
+         "not JSON at line 1, column 14 (invalid string: control character "
          "U+001B (ESC) must be escaped to \\u001B)"},
-        {"{\"format\": \"\xff\"}", "not a JSON file: a syntax error at line 1, column 13 (invalid "
+        {"{\"format\": \"\xff\"}", "not JSON at line 1, column 13 (invalid "
                                    "string: ill-formed UTF-8 byte)"},
         {text + "\n{}", "there is more after the JSON document, at line 23, column 1"},
         {"{\"format\": 1, \"format\": 2}", "the key \"format\" is given twice in the document"},
