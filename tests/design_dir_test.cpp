@@ -10,6 +10,7 @@
 #include "engine/data_file.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/response.hpp"
+#include "platform/console/console_state.hpp"
 #include "platform/console/text_screen.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"
