@@ -565,7 +565,8 @@ struct search {
     std::vector<box_point> tried;
 
     search(const solver_request& r, std::size_t upper, double reference_db)
-        : context{r, upper, reference_db}, space(space_of(r)), drives(std::max(r.threads, 1u)) {}
+        : context{r, upper, reference_db}, space(space_of(r)),
+          drives(std::clamp(r.threads, 1u, most_threads)) {}
 
     unsigned threads() const { return static_cast<unsigned>(drives.size()); }
 
