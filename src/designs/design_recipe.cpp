@@ -255,6 +255,8 @@ void build_passive(built_design& d, const saved_design& r) {
     d.circuit.fb_hz = radiator_tuning_hz(d.circuit);
 }
 
+constexpr double unknown_power_drive_v = 2.83;
+
 bool two_in_series(const box& t) {
     return t.design_type != box_type::single && t.wiring == wiring_type::series;
 }
@@ -271,6 +273,15 @@ void set_drive(built_design& d, const design_edit_values& e) {
             throw refused_input("The voltage must be a number above zero.");
         across_one = two_in_series(t) ? v / 2 : v;
         d.drive.by_voltage = true;
+    } else if (!e.power_w && amplifier_total_w(t) <= 0) {
+        // A driver whose rating is not known starts at 0 W: its extended
+        // quantities would be silence, so they take the voltage crossover
+        // tools take.
+        across_one = two_in_series(t) ? unknown_power_drive_v / 2 : unknown_power_drive_v;
+        d.drive.by_voltage = true;
+        d.warnings.push_back(formatted("The driver's power rating is not known (0 W) and no power "
+                                       "is given: the extended quantities are at %.2f V.",
+                                       unknown_power_drive_v));
     } else {
         double total = e.power_w ? *e.power_w : static_cast<double>(amplifier_total_w(t));
         across_one = std::sqrt(total / drivers * t.s.re);

@@ -169,6 +169,32 @@ TEST_F(design_levels, AVoltageOrAFractionalPowerDrivesTheExtendedQuantities) {
     }
 }
 
+// A rating of 0 W is not known (an import stores it so): the workbench's
+// design starts at 0 W, and the extended quantities, which would be
+// silence, take 2.83 V and say so.
+TEST_F(design_levels, ADriverOfUnknownRatingIsDrivenAt283Volts) {
+    driver unrated = level_test_driver("U0", 30, 0.3, 0.33, 2);
+    unrated.rms = 0;
+    testing::write_bytes("unrated.dat", driver_record_text(unrated));
+    testing::cli_outcome o = run_command(
+        {"design", "1", "--file", "unrated.dat", "--json", "--from", "2000", "--to", "2001"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(testing::lines_of(o.err),
+              std::vector<std::string>{"tuneloft-cli: The driver's power rating is not known "
+                                       "(0 W) and no power is given: the extended quantities are "
+                                       "at 2.83 V."});
+    json d = json::parse(o.out);
+    EXPECT_EQ(d["amp_rms_w"], 0);
+    EXPECT_EQ(d["drive"]["by"], "voltage");
+    EXPECT_NEAR(d["extended"]["spl_db"][0].get<double>() -
+                    d["extended"]["response_db"][0].get<double>(),
+                efficiency_level_db(30, 2, 0.33, 2.83, 6), 0.01);
+    // A power given drives it as typed.
+    o = run_command({"design", "1", "--file", "unrated.dat", "--power", "20", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(json::parse(o.out)["drive"]["by"], "power");
+}
+
 TEST_F(design_levels, AnFrdFileIsAt283VoltsUnlessADriveIsAsked) {
     struct frd_case {
         std::vector<std::string> drive;
