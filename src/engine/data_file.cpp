@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace tuneloft {
@@ -15,8 +16,9 @@ namespace {
 
 constexpr int end_of_file_mark = 26; // Ctrl-Z
 
-// The bytes a record is read from: an open file, or a file's content in
-// memory (where the position is an offset the caller can keep).
+// The bytes a record is read from: an open file, a file's content in
+// memory (where the position is an offset the caller can keep), or parts of
+// a file handed over one after another.
 struct file_source {
     std::FILE* in;
     int get() { return std::getc(in); }
@@ -30,11 +32,49 @@ struct memory_source {
         return position < bytes.size() ? static_cast<unsigned char>(bytes[position++]) : EOF;
     }
     void put_back(int) { --position; }
+    std::uint64_t offset() const { return position; }
+};
+
+struct parts_source {
+    const byte_parts& next_part;
+    std::string part{};
+    std::size_t position = 0;
+    std::uint64_t start = 0; // of `part` in the whole
+    bool failed = false;
+    int get() {
+        if (position == part.size()) {
+            if (failed)
+                return EOF;
+            start += part.size();
+            position = 0;
+            part.clear();
+            if (!next_part(part)) {
+                failed = true;
+                part.clear();
+            }
+            if (part.empty())
+                return EOF;
+        }
+        return static_cast<unsigned char>(part[position++]);
+    }
+    // Only ever the byte just read, which is still in `part`.
+    void put_back(int) { --position; }
+    std::uint64_t offset() const { return start + position; }
+};
+
+// What a record's lines showed besides their text: a control character no
+// text file holds, or a line too long for a driver record.
+struct line_facts {
+    bool binary = false;
+    bool too_long = false;
 };
 
 // One line without its line feed and carriage returns; false when the file
-// has ended before anything of a line could be read.
-template <typename Source> bool read_line(Source& in, std::string& line) {
+// has ended before anything of a line could be read. A line that reaches
+// `longest` bytes is left there: its record is no driver.
+template <typename Source>
+bool read_line(Source& in, std::string& line, line_facts& facts,
+               std::size_t longest = std::string::npos) {
     line.clear();
     bool read_any = false;
     for (;;) {
@@ -48,8 +88,18 @@ template <typename Source> bool read_line(Source& in, std::string& line) {
         read_any = true;
         if (c == '\n')
             return true;
-        if (c != '\r')
-            line.push_back(static_cast<char>(c));
+        if (c == '\r')
+            continue;
+        // Bytes no line of a text file holds: the control characters but tab,
+        // carriage return and line feed. A record with one of them is binary
+        // data, or a number line cut short by a NUL.
+        if (c < 32 && c != '\t')
+            facts.binary = true;
+        if (line.size() == longest) {
+            facts.too_long = true;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
     }
 }
 
@@ -121,62 +171,84 @@ template <std::size_t size> void take_text(const char*& p, char (&field)[size]) 
         ++p;
 }
 
-template <typename Source> int read_record(Source& in, driver& new_d) {
+template <typename Source>
+int read_record(Source& in, driver& new_d, line_facts& facts,
+                std::size_t longest = std::string::npos) {
     new_d = driver{};
     std::string line;
-    if (!read_line(in, line))
+    if (!read_line(in, line, facts, longest))
         return no_more_records;
     get_strings(line.c_str(), new_d);
-    if (!read_line(in, line))
+    // Every driver record has an "@" on its first line. A record without one
+    // is no driver: another kind of text file, or the records of a file that
+    // lost a line somewhere before, shifted by it.
+    bool separated = line.find('@') != std::string::npos;
+    if (!read_line(in, line, facts, longest))
         return record_truncated;
     parse_second_line(line.c_str(), new_d);
-    if (!read_line(in, line))
+    if (!read_line(in, line, facts, longest))
         return record_truncated;
     parse_third_line(line.c_str(), new_d);
+    if (!separated)
+        facts.binary = true;
     return record_complete;
 }
 
-// Bytes no line of a text file holds: the control characters but tab,
-// carriage return and line feed. A record with one of them is binary data,
-// or a number line cut short by a NUL, and is not taken as a driver.
-bool is_text(std::string_view record) {
-    for (char c : record) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 && c != '\t' && c != '\r' && c != '\n')
-            return false;
+// The driver records a source begins with, each handed to `take` (which
+// returns false to stop), with the offset after the last one.
+template <typename Source, typename Take> std::uint64_t take_driver_records(Source& in, Take take) {
+    std::uint64_t end = 0;
+    for (;;) {
+        driver d;
+        line_facts facts;
+        if (read_record(in, d, facts, longest_record_line) != record_complete || facts.binary ||
+            facts.too_long)
+            return end;
+        end = in.offset();
+        if (!take(d))
+            return end;
     }
-    return true;
-}
-
-// Every driver record has an "@" on its first line. A record without one is
-// no driver: another kind of text file, or the records of a file that lost
-// a line somewhere before, shifted by it.
-bool first_line_has_separator(std::string_view record) {
-    std::size_t line_end = record.find('\n');
-    return record.substr(0, line_end).find('@') != std::string_view::npos;
 }
 
 } // namespace
 
 int read_driver_record(std::FILE* in_ptr, driver& new_d) {
     file_source in{in_ptr};
-    return read_record(in, new_d);
+    line_facts facts;
+    return read_record(in, new_d, facts);
 }
 
 driver_records read_driver_records(std::string_view bytes, std::size_t limit) {
     driver_records result;
     memory_source in{bytes};
-    while (result.drivers.size() < limit) {
-        std::size_t start = in.position;
-        driver d;
-        if (read_record(in, d) != record_complete)
-            break;
-        std::string_view record = bytes.substr(start, in.position - start);
-        if (!is_text(record) || !first_line_has_separator(record))
-            break;
+    if (limit == 0)
+        return result;
+    result.end = take_driver_records(in, [&](const driver& d) {
         result.drivers.push_back(d);
-        result.end = in.position;
-    }
+        return result.drivers.size() < limit;
+    });
+    return result;
+}
+
+record_span driver_record_span(std::string_view bytes) {
+    record_span span;
+    memory_source in{bytes};
+    span.end = take_driver_records(in, [&](const driver&) {
+        ++span.count;
+        return true;
+    });
+    return span;
+}
+
+streamed_records stream_driver_records(const byte_parts& next_part,
+                                       const std::function<bool(const driver&)>& take) {
+    streamed_records result;
+    parts_source in{.next_part = next_part};
+    result.end = take_driver_records(in, [&](const driver& d) {
+        ++result.count;
+        return take(d);
+    });
+    result.read_failed = in.failed;
     return result;
 }
 
@@ -187,11 +259,25 @@ void get_strings(const char* line, driver& new_d) {
 }
 
 std::string driver_record_text(const driver& d) {
-    // The precisions only guard the fixed arrays; every text of a record is
-    // terminated within its field.
-    std::string out = formatted("%.19s@%.9s@%.39s@\r\n", d.brand, d.model, d.name);
-    out += formatted("%.3f %.3f %.3f %.3f %.3f\r\n", d.qes, d.qms, d.qts, d.vas, d.fs);
-    out += formatted("%.3f %.3f %.3f %d\r\n", d.xmax, d.re, d.size, static_cast<int>(d.rms));
+    // Each text of a record is terminated within its field; the lengths only
+    // guard the fixed arrays, as "%.19s@%.9s@%.39s@" would.
+    std::string out;
+    out.reserve(128);
+    out.append(d.brand, strnlen(d.brand, sizeof d.brand - 1)).append("@");
+    out.append(d.model, strnlen(d.model, sizeof d.model - 1)).append("@");
+    out.append(d.name, strnlen(d.name, sizeof d.name - 1)).append("@\r\n");
+    // "%.3f %.3f %.3f %.3f %.3f", then "%.3f %.3f %.3f %d".
+    for (double value : {d.qes, d.qms, d.qts, d.vas, d.fs}) {
+        append_fixed(out, value, 3);
+        out += ' ';
+    }
+    out.back() = '\r';
+    out += '\n';
+    for (double value : {d.xmax, d.re, d.size}) {
+        append_fixed(out, value, 3);
+        out += ' ';
+    }
+    out.append(std::to_string(d.rms)).append("\r\n");
     return out;
 }
 

@@ -5,7 +5,9 @@
 #include "engine/records.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +28,45 @@ inline constexpr int record_truncated = 2;
 int read_driver_record(std::FILE* in_ptr, driver& new_d);
 
 // The driver records a file's content begins with, as the driver list takes
-// them: complete records, each a text with an "@" on its first line, at most
-// `limit` of them. `end` is the offset just after the last one; what follows
-// it (a truncated record, a Ctrl-Z and what lies beyond, a record that is no
-// driver, records beyond the limit) is not taken, and a rewrite of the file
-// carries it over as it stands.
+// them: complete records, each a text with an "@" on its first line and no
+// line longer than longest_record_line, at most `limit` of them. `end` is the
+// offset just after the last one; what follows it (a truncated record, a
+// Ctrl-Z and what lies beyond, a record that is no driver, records beyond the
+// limit) is not taken, and a rewrite of the file carries it over as it
+// stands.
 struct driver_records {
     std::vector<driver> drivers;
     std::size_t end = 0;
 };
 driver_records read_driver_records(std::string_view bytes, std::size_t limit);
+
+// How many driver records `bytes` begins with, as read_driver_records takes
+// them, and where they end, without keeping them.
+struct record_span {
+    std::size_t count = 0;
+    std::size_t end = 0;
+};
+record_span driver_record_span(std::string_view bytes);
+
+// A record with a longer line is binary data, not a driver: so reading a
+// file's records never holds more than three such lines, however large the
+// file.
+inline constexpr std::size_t longest_record_line = 1 << 20;
+
+// The next part of a file's bytes into `part` (empty at the end); false when
+// it cannot be read.
+using byte_parts = std::function<bool(std::string& part)>;
+
+// The same records as read_driver_records takes, read from parts of the
+// file one after another and each handed to `take` (false stops the
+// reading), so that memory does not grow with the file.
+struct streamed_records {
+    std::size_t count = 0;
+    std::uint64_t end = 0;
+    bool read_failed = false;
+};
+streamed_records stream_driver_records(const byte_parts& next_part,
+                                       const std::function<bool(const driver&)>& take);
 
 // Splits a first line at its "@" characters into brand, model and name, each
 // cut to its field; texts missing from a line with fewer than three "@" are

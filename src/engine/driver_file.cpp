@@ -30,6 +30,18 @@ driver_file read_driver_file(const char* filename, std::size_t limit) {
     return file;
 }
 
+streamed_records each_driver_of(file_reader& reader,
+                                const std::function<bool(const driver&)>& take) {
+    std::uint64_t offset = 0;
+    return stream_driver_records(
+        [&](std::string& part) {
+            bool read = reader.read_part(offset, part);
+            offset += part.size();
+            return read;
+        },
+        take);
+}
+
 std::string rewritten_content(const driver* drivers, int count, int left_out,
                               std::string_view bytes, std::size_t end) {
     std::string content;
@@ -61,14 +73,34 @@ void swap(driver& d1, driver& d2) {
     d2 = temp;
 }
 
-file_change addition_to(std::string_view current, const std::string& record) {
-    std::size_t end = read_driver_records(current, SIZE_MAX).end;
+namespace {
+
+file_change addition_at(std::string_view current, std::size_t end, const std::string& record) {
     std::string before(current.substr(0, end));
     if (!before.empty() && before.back() != '\n')
         before += "\r\n";
     if (end == current.size())
         return {file_change::way::append, before.substr(end) + record};
     return {file_change::way::replace, before + record + std::string(current.substr(end))};
+}
+
+} // namespace
+
+file_change addition_to(std::string_view current, const std::string& record) {
+    return addition_at(current, driver_record_span(current).end, record);
+}
+
+content_with_drivers content_with_addition(std::string_view current, const std::string& records,
+                                           std::size_t count) {
+    record_span span = driver_record_span(current);
+    file_change change = addition_at(current, span.end, records);
+    content_with_drivers result;
+    result.drivers = span.count + count;
+    if (change.how == file_change::way::append)
+        result.bytes.append(current).append(change.bytes);
+    else
+        result.bytes = std::move(change.bytes);
+    return result;
 }
 
 } // namespace tuneloft

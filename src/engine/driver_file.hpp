@@ -8,6 +8,7 @@
 #include "storage/safe_file.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,14 @@ struct driver_file {
 // begins with, at most `limit` of them (read_driver_records).
 driver_file read_driver_file(const char* filename, std::size_t limit);
 
+// The drivers an open data file begins with, read in one pass from its
+// start and each handed to `take` (false stops the pass): those that
+// read_driver_file takes, a part of the file at a time, so that memory does
+// not grow with the file. read_failed with the reader's reason() when a part
+// could not be read.
+streamed_records each_driver_of(file_reader& reader,
+                                const std::function<bool(const driver&)>& take);
+
 // The new content of a loaded file: `count` drivers in their order but the
 // one at `left_out` (-1 for none), then what followed the loaded records in
 // `bytes` from `end` on, as it stood.
@@ -49,5 +58,15 @@ void swap(driver& d1, driver& d2);
 // truncated record, a Ctrl-Z and what lies after it): then it goes before
 // that, and the file is rewritten with what followed carried over.
 file_change addition_to(std::string_view current, const std::string& record);
+
+// The whole new content of a file whose content is `current` with `records`
+// (`count` drivers) added where addition_to puts them, and how many drivers
+// the file then begins with: an import writes it as one rewrite.
+struct content_with_drivers {
+    std::string bytes;
+    std::size_t drivers = 0;
+};
+content_with_drivers content_with_addition(std::string_view current, const std::string& records,
+                                           std::size_t count);
 
 } // namespace tuneloft

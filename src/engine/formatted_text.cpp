@@ -1,5 +1,6 @@
 #include "engine/formatted_text.hpp"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -16,6 +17,17 @@ std::string formatted(const char* format, ...) {
     std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     return text;
+}
+
+void append_fixed(std::string& out, double value, int decimals) {
+    // A double below 1e308 has at most 309 digits before the point.
+    char digits[400];
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (error == std::errc())
+        out.append(digits, end);
+    else
+        out += formatted("%.*f", decimals, value);
 }
 
 } // namespace tuneloft

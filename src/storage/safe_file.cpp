@@ -38,6 +38,11 @@ class descriptor {
             ::close(fd_);
         fd_ = fd;
     }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
   private:
     int fd_;
@@ -465,33 +470,43 @@ const char* kind_text(file_kind kind) {
     return "a special file";
 }
 
-file_content read_whole_file(const char* filename, std::size_t most_bytes) {
-    file_content content;
+namespace {
+
+// Opens a regular file for reading under a shared lock, as read_whole_file
+// and file_reader do: read when it is open, the other outcomes with the
+// kind or the reason.
+file_content::outcome open_for_reading(const char* filename, locked_file& file, file_kind& kind,
+                                       std::string& reason) {
     file_status status = status_of(filename);
-    if (status.kind == file_kind::missing) {
-        content.result = file_content::outcome::missing;
-        return content;
-    }
+    if (status.kind == file_kind::missing)
+        return file_content::outcome::missing;
     if (status.kind != file_kind::regular && status.kind != file_kind::unknown) {
-        content.result = file_content::outcome::not_a_file;
-        content.kind = status.kind;
-        return content;
+        kind = status.kind;
+        return file_content::outcome::not_a_file;
     }
-    locked_file file;
     open_locked(filename, O_RDONLY, LOCK_SH, file);
     if (file.not_a_file) {
-        content.result = file_content::outcome::not_a_file;
-        content.kind = status_of(filename).kind;
-        return content;
+        kind = status_of(filename).kind;
+        return file_content::outcome::not_a_file;
     }
     if (!file.fd) {
-        content.result = file.error == ENOENT ? file_content::outcome::missing
-                                              : file_content::outcome::not_opened;
-        content.reason = reason_of(file.error);
-        return content;
+        reason = reason_of(file.error);
+        return file.error == ENOENT ? file_content::outcome::missing
+                                    : file_content::outcome::not_opened;
     }
+    kind = file_kind::regular;
+    return file_content::outcome::read;
+}
+
+} // namespace
+
+file_content read_whole_file(const char* filename, std::size_t most_bytes) {
+    file_content content;
+    locked_file file;
+    content.result = open_for_reading(filename, file, content.kind, content.reason);
+    if (content.result != file_content::outcome::read)
+        return content;
     if (static_cast<std::uintmax_t>(file.status.st_size) > most_bytes) {
-        content.result = file_content::outcome::read;
         content.too_large = true;
         return content;
     }
@@ -499,10 +514,37 @@ file_content read_whole_file(const char* filename, std::size_t most_bytes) {
         content.result = file_content::outcome::not_read;
         content.reason = reason_of(errno);
         content.bytes.clear();
-        return content;
     }
-    content.result = file_content::outcome::read;
     return content;
+}
+
+file_reader::~file_reader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+file_content::outcome file_reader::open(const char* filename) {
+    locked_file file;
+    file_content::outcome result = open_for_reading(filename, file, kind_, reason_);
+    if (result == file_content::outcome::read)
+        fd_ = file.fd.release();
+    return result;
+}
+
+bool file_reader::read_part(std::uint64_t offset, std::string& part) {
+    part.resize(part_size);
+    for (;;) {
+        ssize_t n = ::pread(fd_, part.data(), part.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reason_ = reason_of(errno);
+            part.clear();
+            return false;
+        }
+        part.resize(static_cast<std::size_t>(n));
+        return true;
+    }
 }
 
 std::string write_access_problem(const char* filename) {
@@ -565,6 +607,19 @@ change_result change_file(const char* filename, const change_plan& plan) {
     if (!rewrite_in_place(file.fd.get(), current, change->bytes, reason))
         return failed_because(reason);
     return {change_result::outcome::done, {}};
+}
+
+change_result create_file_with_content(const char* filename, std::string_view content) {
+    std::string reason;
+    switch (create_by_rename(filename, content, reason)) {
+    case create_result::done:
+        return {change_result::outcome::done, {}};
+    case create_result::exists:
+        return {change_result::outcome::changed_meanwhile, {}};
+    case create_result::failed:
+        break;
+    }
+    return failed_because(reason);
 }
 
 change_result replace_file_content(const char* filename, std::string_view expected,

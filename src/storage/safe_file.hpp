@@ -52,6 +52,34 @@ struct file_content {
 // `most_bytes` is not read.
 file_content read_whole_file(const char* filename, std::size_t most_bytes = SIZE_MAX);
 
+// A regular file open for reading under a shared lock, read a part at a
+// time: read_whole_file for a file too large to hold at once. The lock holds
+// while the reader lives, so that every pass over the file sees the same
+// content.
+class file_reader {
+  public:
+    file_reader() = default;
+    ~file_reader();
+    file_reader(const file_reader&) = delete;
+    file_reader& operator=(const file_reader&) = delete;
+
+    // Opens `filename` as read_whole_file does: read when it is open, the
+    // other outcomes with kind() or reason() set.
+    file_content::outcome open(const char* filename);
+    file_kind kind() const { return kind_; }
+    const std::string& reason() const { return reason_; }
+    // The next bytes from `offset` on (a part of at most part_size) into
+    // `part`, empty at the end; false on a read error, with reason() set.
+    bool read_part(std::uint64_t offset, std::string& part);
+
+    static constexpr std::size_t part_size = 1 << 16;
+
+  private:
+    int fd_ = -1;
+    file_kind kind_ = file_kind::unknown;
+    std::string reason_;
+};
+
 // Empty when the user may write `filename`, otherwise the reason.
 std::string write_access_problem(const char* filename);
 
@@ -83,6 +111,13 @@ using change_plan = std::function<std::optional<file_change>(std::string_view cu
 // it, and makes the change `plan` asks for. On any failure the file is as it
 // was and the reason is given.
 change_result change_file(const char* filename, const change_plan& plan);
+
+// Makes `filename`, which does not exist, with `content`: written to a
+// temporary file beside it, flushed to disk and renamed to the name only
+// while no file has it, so that the name stands for nothing or for the
+// whole content, whatever happens meanwhile. changed_meanwhile when another
+// program made a file of that name first.
+change_result create_file_with_content(const char* filename, std::string_view content);
 
 // Replaces the file's content with `content`, when it still is `expected`.
 change_result replace_file_content(const char* filename, std::string_view expected,
