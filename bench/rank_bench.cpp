@@ -94,7 +94,7 @@ void rank_output_of_100000(benchmark::State& state) {
     ranking r = rank_drivers(drivers, rank_request{}, available_cores());
     bool json = state.range(0) == 1;
     for (auto _ : state) {
-        std::string text = json ? ranking_json_text(r, drivers) : ranking_text(r, drivers);
+        std::string text = json ? ranking_json_text(r) : ranking_text(r);
         benchmark::DoNotOptimize(text.data());
     }
     set_driver_counters(state, r.rows.size());

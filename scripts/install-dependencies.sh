@@ -12,7 +12,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     libncurses-dev libpng-dev libchafa-dev libsdl2-dev
-    libcli11-dev nlohmann-json3-dev libcairo2-dev libcsv-dev libpugixml-dev
+    libcli11-dev nlohmann-json3-dev libcairo2-dev libcsv-dev libexpat1-dev libpugixml-dev
     dpkg-dev file man-db
     googletest libgtest-dev libbenchmark-dev
     clang clang-format tmux

@@ -1,7 +1,8 @@
 // `tuneloft-cli drivers`: every driver of a data file with its parameters,
-// numbered as the chooser numbers them, as a table or as JSON.
+// numbered as the chooser numbers them, as a table or as JSON, written as
+// the file is read so that memory does not grow with it.
 #include "cli/commands.hpp"
-#include "designs/driver_import.hpp"
+#include "designs/driver_columns.hpp"
 #include "designs/driver_source.hpp"
 
 #include <CLI/CLI.hpp>
@@ -16,12 +17,35 @@ struct drivers_options {
     bool json = false;
 };
 
+void write_json_list(driver_source& source, std::ostream& out) {
+    source.each_driver([&](const driver& d, std::size_t number) {
+        out << json_list_part(d, number);
+        return true;
+    });
+    out << json_list_end;
+}
+
+// One pass for the columns' widths, one for the rows, both under the lock
+// the source holds, so that they see the same drivers.
+void write_table(driver_source& source, std::ostream& out) {
+    driver_table table = new_driver_table();
+    source.each_driver([&](const driver& d, std::size_t number) {
+        widen_for(table, d, number);
+        return true;
+    });
+    out << table_heading(table);
+    source.each_driver([&](const driver& d, std::size_t number) {
+        out << table_row(table, d, number);
+        return true;
+    });
+}
+
 void run_drivers(const drivers_options& o, cli_streams& io) {
-    std::vector<driver> drivers = load_all_drivers(o.file);
+    driver_source source(o.file);
     if (o.json)
-        io.out << drivers_json(drivers).dump(2) << "\n";
+        write_json_list(source, io.out);
     else
-        io.out << drivers_table(drivers);
+        write_table(source, io.out);
 }
 
 } // namespace
@@ -33,9 +57,7 @@ void add_drivers_command(CLI::App& app, cli_streams& io) {
                    "their parameters in the record's units and in metric ones");
     command->add_option("--file", options->file, "the driver data file (speaker.dat)");
     command->add_flag("--json", options->json,
-                      "an array of objects with the keys number, brand, model, notes, fs_hz, qes, "
-                      "qms, qts, vas_ft3, vas_l, re_ohm, xmax_in, xmax_mm, size_in, size_cm, "
-                      "rms_w");
+                      "an array of objects with the keys number, " + column_names(in_json));
     command->callback([options, &io] { run_drivers(*options, io); });
 }
 

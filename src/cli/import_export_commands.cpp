@@ -1,10 +1,12 @@
 // `tuneloft-cli import` adds the drivers of a CSV file or of an XML driver
-// database to a data file, all in one safe change as driver entry adds one;
-// `tuneloft-cli export` writes a data file's drivers as CSV that imports
-// back, or as JSON.
+// database to a data file, all in one safe rewrite: a temporary file
+// flushed to disk and renamed over the old one, so that the file is the old
+// one or the whole new one whatever happens; `tuneloft-cli export` writes a
+// data file's drivers as CSV that imports back, or as JSON.
 #include "cli/commands.hpp"
 #include "cli/shared_options.hpp"
 #include "designs/design_inputs.hpp"
+#include "designs/driver_columns.hpp"
 #include "designs/driver_import.hpp"
 #include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
@@ -29,7 +31,11 @@ struct export_options {
     std::string file = default_driver_file;
     std::string output;
     bool force = false;
+    bool metric = false;
 };
+
+// How many drivers the 80x25 program lists of a file.
+constexpr std::size_t listed_by_the_program = 200;
 
 // A data file that can take drivers, or the reason why not, before any
 // input is read. A missing one is fine: it is made when there are drivers.
@@ -50,42 +56,57 @@ void check_target(const std::string& filename) {
     }
 }
 
-import_rows rows_of(const import_options& o, const std::string& bytes) {
+// The rows of the input, each checked as it is read.
+import_result rows_of(const import_options& o, const std::string& bytes, cli_streams& io) {
+    import_result result;
+    auto take = [&](const import_row& row) { add_row(row, result); };
+    std::vector<std::string> notes;
     try {
-        return o.format == "csv" ? csv_import_rows(bytes) : qspeakers_import_rows(bytes);
+        notes = o.format == "csv" ? read_csv_rows(bytes, take) : read_qspeakers_rows(bytes, take);
     } catch (const refused_input& e) {
         throw refused_input(o.input + ": " + e.what(), e.details);
     }
+    for (const std::string& note : notes)
+        io.err << "tuneloft-cli: " << o.input << ": " << note << "\n";
+    return result;
 }
 
-// All records in one change, so that a failure leaves the file as it was.
-void add_to_file(const std::string& filename, const std::vector<driver>& drivers, cli_streams& io) {
-    if (status_of(filename.c_str()).kind == file_kind::missing) {
-        std::string why = create_new_file(filename.c_str());
-        if (why.empty())
-            io.err << "tuneloft-cli: " << filename << " was not found; a new one was created\n";
-        else if (status_of(filename.c_str()).kind != file_kind::regular)
-            throw command_failure("Sorry, " + filename + " cannot be written (" + why + ").");
-    }
+// The new content goes through one safe rewrite; a missing file is made
+// whole the same way. Returns how many drivers the file then holds.
+std::size_t add_to_file(const std::string& filename, const std::vector<driver>& drivers,
+                        cli_streams& io) {
     std::string records;
     for (const driver& d : drivers)
         records += driver_record_text(d);
+    if (status_of(filename.c_str()).kind == file_kind::missing) {
+        change_result made = create_file_with_content(filename.c_str(), records);
+        if (made.ok()) {
+            io.err << "tuneloft-cli: " << filename << " was not found; a new one was created\n";
+            return drivers.size();
+        }
+        if (made.result == change_result::outcome::failed)
+            throw command_failure("Sorry, " + filename + " cannot be written (" + made.reason +
+                                  ").");
+        // Another program made the file meanwhile: add to it as it is now.
+    }
+    std::size_t total = 0;
     change_result added = change_file(filename.c_str(), [&](std::string_view current) {
-        return std::optional<file_change>(addition_to(current, records));
+        content_with_drivers content = content_with_addition(current, records, drivers.size());
+        total = content.drivers;
+        return std::optional<file_change>(
+            file_change{file_change::way::replace, std::move(content.bytes)});
     });
     if (!added.ok())
         throw command_failure("Sorry, the drivers were not added (" + added.reason + "); " +
                               filename + " is unchanged.");
+    return total;
 }
 
 void run_import(const import_options& o, cli_streams& io) {
     check_target(o.to);
-    import_rows rows = rows_of(o, input_file_bytes(o.input, "a file to import"));
-    for (const std::string& note : rows.notes)
-        io.err << "tuneloft-cli: " << o.input << ": " << note << "\n";
-    if (rows.rows.empty())
+    import_result result = rows_of(o, input_file_bytes(o.input, "a file to import"), io);
+    if (result.rows == 0)
         throw refused_input(o.input + " holds no drivers; nothing was added to " + o.to);
-    import_result result = drivers_of_rows(rows.rows);
     std::vector<std::string> reasons;
     for (const std::string& why : result.skipped)
         reasons.push_back(o.input + " " + why);
@@ -97,14 +118,24 @@ void run_import(const import_options& o, cli_streams& io) {
         io.err << "tuneloft-cli: " << line << "\n";
     for (const std::string& note : result.notes)
         io.err << "tuneloft-cli: " << o.input << " " << note << "\n";
-    add_to_file(o.to, result.drivers, io);
+    std::size_t total = add_to_file(o.to, result.drivers, io);
     io.out << import_summary(result, o.to) << "\n";
+    if (total > listed_by_the_program)
+        io.err << "tuneloft-cli: " << o.to << " now holds " << total
+               << " drivers; tuneloft lists only the first " << listed_by_the_program << "\n";
 }
 
 void run_export(const export_options& o, cli_streams& io) {
-    std::vector<driver> drivers = load_all_drivers(o.file);
     bool csv = o.format == "csv";
-    std::string content = csv ? drivers_csv(drivers) : drivers_json(drivers).dump(2) + "\n";
+    driver_source source(o.file);
+    csv_units units = o.metric ? csv_units::metric : csv_units::record;
+    std::string content = csv ? csv_heading(units) : "";
+    source.each_driver([&](const driver& d, std::size_t number) {
+        content += csv ? csv_row(d, units) : json_list_part(d, number);
+        return true;
+    });
+    if (!csv)
+        content += json_list_end;
     if (o.output.empty())
         io.out << content;
     else
@@ -121,21 +152,27 @@ void add_import_command(CLI::App& app, cli_streams& io) {
                   "rows that give no driver are reported and skipped");
     command
         ->add_option("FORMAT", options->format,
-                     "csv: a header row naming the columns brand, model, notes, fs, qes, qms, "
-                     "qts, vas (ft3) or vas_l, re, xmax (in) or xmax_mm, size (in) or size_cm, "
-                     "rms, in any order; qspeakers: <speaker> elements with vendor, model, fs, "
-                     "qes, qms, qts, vas (l), re, xmax (mm), dia (m), pe (W)")
+                     "csv: a header row naming its columns, in any order, one of each: " +
+                         csv_import_columns() +
+                         "; qspeakers: <speaker> elements with vendor, model, fs, qes, qms, qts, "
+                         "vas (l), re, xmax (mm), dia (m), pe (W)")
         ->required()
         ->check(CLI::IsMember({"csv", "qspeakers"}));
     command->add_option("INPUT", options->input, "the file to import")->required();
     command->add_option("--to", options->to,
                         "the driver data file to add to (speaker.dat; made when missing)");
-    command->footer("A row needs brand, model, fs, vas, re, size and qts, or qes and qms to derive "
-                    "it from; a missing Qms or Qes is derived from the other two, and from Qts "
-                    "alone Qes is taken as 1.1 Qts. xmax and rms may be left out (stored as 0, not "
-                    "known). An \"@\" in a text becomes a space, a text longer than its field "
-                    "(brand 19, model 9, notes 39 characters) is cut. Exit status: 0 drivers "
-                    "added, 2 no driver to add or input refused, 1 another failure.");
+    command->footer(
+        "A bare number is in its column's unit: the record's (Hz, ft3, ohm, in, W; sd, the "
+        "piston's area, in in2, from which the diameter is derived) or the one its name "
+        "gives (vas_l litres, xmax_mm and size_mm millimetres, size_cm centimetres); a value may "
+        "carry its own unit (62 l, 11 mm, 5.5 in, 330 cm2). A row needs brand, model, fs, vas, "
+        "re, the size and qts, or qes and qms to derive it from; a missing Qms or Qes is derived "
+        "from the other two, and from Qts alone Qes is taken as 1.1 Qts. xmax and rms (or power) "
+        "may be left out (stored as 0, not known). An \"@\" in a text becomes a space, a text "
+        "longer than its field (brand 19, model 9, notes 39 characters) is cut. A CSV whose rows "
+        "cannot all be split into the header's columns, or an XML file that is not well-formed, "
+        "adds nothing. Exit status: 0 drivers added, 2 no driver to add or input refused, 1 "
+        "another failure.");
     command->callback([options, &io] { run_import(*options, io); });
 }
 
@@ -145,12 +182,15 @@ void add_export_command(CLI::App& app, cli_streams& io) {
         "export", "Writes the drivers of a data file as CSV (which import reads back) or as JSON");
     command
         ->add_option("FORMAT", options->format,
-                     "csv: the columns brand, model, notes, fs, qes, qms, qts, vas, re, xmax, "
-                     "size, rms in the record's units (Hz, ft3, ohms, inches, W); json: as "
-                     "drivers --json")
+                     "csv: the columns " + column_names(in_csv) +
+                         " in the record's units (Hz, ft3, ohms, inches, W); json: as "
+                         "drivers --json")
         ->required()
         ->check(CLI::IsMember({"csv", "json"}));
     command->add_option("--file", options->file, "the driver data file (speaker.dat)");
+    command->add_flag("--metric", options->metric,
+                      "CSV with volumes in litres and lengths in millimetres: the columns " +
+                          column_names(in_metric_csv));
     command->add_option("-o,--output", options->output, "write to this file instead of stdout");
     add_force_option(*command, options->force);
     command->callback([options, &io] { run_export(*options, io); });

@@ -95,17 +95,19 @@ unsigned threads_of(const rank_options& o) {
 void run_rank(const rank_options& o, cli_streams& io) {
     rank_request request = request_of(o);
     unsigned threads = threads_of(o);
-    std::vector<driver> drivers = load_all_drivers(o.file);
-    ranking r = rank_drivers(drivers, request, threads);
-    if (r.rows.empty() && r.left_out == drivers.size())
+    driver_source source(o.file);
+    ranking r = rank_drivers(source, request, threads);
+    if (r.rows.empty() && r.left_out == r.drivers)
         throw refused_input("no driver of " + o.file + " gives a design that can be computed");
     if (r.rows.empty())
         throw refused_input("no driver of " + o.file + " fits in a box of at most " + o.max_volume +
                             (r.left_out > 0 ? " (" + left_out_text(r.left_out) + ")" : ""));
     if (r.left_out > 0)
         io.err << "tuneloft-cli: " << left_out_text(r.left_out) << "\n";
-    io.out << (o.json ? ranking_json_text(r, drivers, request.at_hz)
-                      : ranking_text(r, drivers, request.at_hz));
+    if (o.json)
+        write_ranking_json_text(r, io.out, request.at_hz);
+    else
+        write_ranking_text(r, io.out, request.at_hz);
 }
 
 } // namespace

@@ -66,8 +66,8 @@ wiring_type wiring_of(const std::string& word) {
 }
 
 driver named_driver(const shared_design_options& o) {
-    std::vector<driver> drivers = load_all_drivers(o.file);
-    return drivers[find_driver(drivers, o.driver_name)];
+    driver_source source(o.file);
+    return find_driver(source, o.driver_name);
 }
 
 double power_of(const std::string& typed) {

@@ -1,7 +1,6 @@
 #include "designs/driver_import.hpp"
 
 #include "design_file/driver_check.hpp"
-#include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
 #include "designs/plain_text.hpp"
 #include "designs/quantities.hpp"
@@ -12,198 +11,353 @@
 #include "platform/console/cp437.hpp"
 
 #include <csv.h>
-#include <pugixml.hpp>
+#include <expat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <exception>
 #include <optional>
 
 namespace tuneloft {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
-// ---- reading CSV ----
-
-// Rows as libcsv splits them, each with the line it begins on.
-struct csv_table {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::size_t> lines;
-    std::vector<std::string> fields;
-    std::size_t line = 1;
-    std::size_t row_line = 0; // 0: no row begun
-};
-
-void take_field(void* data, std::size_t size, void* table) {
-    auto& t = *static_cast<csv_table*>(table);
-    t.fields.emplace_back(data != nullptr ? static_cast<const char*>(data) : "", size);
-}
-
-void end_row(int, void* table) {
-    auto& t = *static_cast<csv_table*>(table);
-    t.rows.push_back(std::move(t.fields));
-    t.lines.push_back(t.row_line != 0 ? t.row_line : t.line);
-    t.fields.clear();
-    t.row_line = 0;
-}
-
-// The parser is fed a byte at a time so that each row knows the line it
-// begins on, which a quoted field with line breaks makes differ from the
-// count of rows.
-csv_table split_csv(std::string_view bytes) {
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark)
-        bytes.remove_prefix(byte_order_mark.size());
-    csv_parser parser;
-    if (csv_init(&parser, 0) != 0)
-        throw command_failure("the CSV reader could not start");
-    csv_table table;
-    for (char c : bytes) {
-        if (table.row_line == 0 && c != '\r' && c != '\n')
-            table.row_line = table.line;
-        if (csv_parse(&parser, &c, 1, take_field, end_row, &table) != 1) {
-            std::string why = csv_strerror(csv_error(&parser));
-            csv_free(&parser);
-            throw command_failure("the CSV could not be read (" + why + ")");
-        }
-        if (c == '\n')
-            ++table.line;
-    }
-    csv_fini(&parser, take_field, end_row, &table);
-    csv_free(&parser);
-    return table;
-}
-
 bool blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
 
-struct column_kind {
-    const char* name;
-    import_value import_row::*slot;
-    double import_row::*per_record_unit; // nullptr for a value without units
-    double factor;                       // the input's units in one of the record's
-};
-
-constexpr column_kind column_kinds[] = {
-    {"brand", &import_row::brand, nullptr, 1},
-    {"model", &import_row::model, nullptr, 1},
-    {"notes", &import_row::notes, nullptr, 1},
-    {"fs", &import_row::fs, nullptr, 1},
-    {"qes", &import_row::qes, nullptr, 1},
-    {"qms", &import_row::qms, nullptr, 1},
-    {"qts", &import_row::qts, nullptr, 1},
-    {"vas", &import_row::vas, &import_row::vas_per_record_unit, 1},
-    {"vas_l", &import_row::vas, &import_row::vas_per_record_unit, liters_per_cubic_foot},
-    {"re", &import_row::re, nullptr, 1},
-    {"xmax", &import_row::xmax, &import_row::xmax_per_record_unit, 1},
-    {"xmax_mm", &import_row::xmax, &import_row::xmax_per_record_unit, mm_per_inch},
-    {"size", &import_row::size, &import_row::size_per_record_unit, 1},
-    {"size_cm", &import_row::size, &import_row::size_per_record_unit, cm_per_inch},
-    {"rms", &import_row::rms, nullptr, 1},
-};
-
-// A row with every value named as the record's own column names it, so
-// that a value its input does not give is reported by that name.
+// Every value named as the record's own column names it, so that a value
+// the input does not give is reported by that name.
 import_row unnamed_row() {
     import_row row;
-    for (const column_kind& k : column_kinds)
-        if (k.factor == 1)
-            (row.*k.slot).name = k.name;
+    for (std::size_t f = 0; f < driver_field_count; ++f)
+        row.values[f].name = field_name(static_cast<driver_field>(f));
     return row;
 }
 
-const column_kind* column_named(const std::string& name) {
-    for (const column_kind& k : column_kinds)
-        if (name == k.name)
-            return &k;
-    return nullptr;
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : separator) + p;
+    return out;
 }
+
+// ---- reading CSV ----
+
+// The most lines a refusal lists; the rest are counted.
+constexpr std::size_t most_listed = 10;
 
 // What the header's columns stand for, in order; nullptr for a column this
 // import does not read.
-std::vector<const column_kind*> header_columns(const std::vector<std::string>& header,
-                                               std::vector<std::string>& ignored) {
-    std::vector<const column_kind*> kinds;
+std::vector<const driver_column*> header_columns(const std::vector<std::string>& header,
+                                                 std::vector<std::string>& ignored) {
+    std::vector<const driver_column*> kinds;
     for (const std::string& cell : header) {
         std::string name = lower_case(trimmed(cell));
-        const column_kind* kind = column_named(name);
-        for (const column_kind* earlier : kinds) {
-            if (kind == nullptr || earlier == nullptr || earlier->slot != kind->slot)
+        const driver_column* column = column_named(name);
+        for (const driver_column* earlier : kinds) {
+            if (column == nullptr || earlier == nullptr || earlier->field != column->field)
                 continue;
-            if (earlier == kind)
+            if (earlier == column)
                 throw refused_input("the header names the column " + name + " twice");
             throw refused_input("the header names both " + std::string(earlier->name) + " and " +
                                 name + "; give one of them");
         }
-        if (kind == nullptr && !name.empty())
+        if (column == nullptr && !name.empty())
             ignored.push_back(name);
-        kinds.push_back(kind);
+        kinds.push_back(column);
     }
     return kinds;
 }
 
-void require_columns(const std::vector<const column_kind*>& kinds) {
-    auto has = [&](import_value import_row::*slot) {
-        return std::any_of(kinds.begin(), kinds.end(),
-                           [&](const column_kind* k) { return k != nullptr && k->slot == slot; });
+// "vas or vas_l": the names of every column of a field.
+std::string names_of(driver_field field) {
+    std::vector<std::string> names;
+    for (const driver_column& c : driver_columns())
+        if (c.field == field)
+            names.emplace_back(c.name);
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return out;
+}
+
+void require_columns(const std::vector<const driver_column*>& kinds) {
+    auto has = [&](driver_field field) {
+        return std::any_of(kinds.begin(), kinds.end(), [&](const driver_column* c) {
+            return c != nullptr && c->field == field;
+        });
     };
-    struct needed {
-        import_value import_row::*slot;
-        const char* words;
-    };
-    constexpr needed required[] = {
-        {&import_row::brand, "brand"}, {&import_row::model, "model"},
-        {&import_row::fs, "fs"},       {&import_row::vas, "vas or vas_l"},
-        {&import_row::re, "re"},       {&import_row::size, "size or size_cm"},
-    };
-    std::string missing;
-    for (const needed& n : required)
-        if (!has(n.slot))
-            missing += std::string(missing.empty() ? "" : "; ") + n.words;
-    if (!has(&import_row::qts) && !(has(&import_row::qes) && has(&import_row::qms)))
-        missing += std::string(missing.empty() ? "" : "; ") + "qts, or qes and qms";
+    std::vector<std::string> missing;
+    for (driver_field field : {driver_field::brand, driver_field::model, driver_field::fs,
+                               driver_field::vas, driver_field::re, driver_field::size})
+        if (!has(field))
+            missing.push_back(names_of(field));
+    if (!has(driver_field::qts) && !(has(driver_field::qes) && has(driver_field::qms)))
+        missing.emplace_back("qts, or qes and qms");
     if (!missing.empty())
-        throw refused_input("the header row lacks a column for: " + missing);
+        throw refused_input("the header row lacks a column for: " + joined(missing, "; "));
+}
+
+// The rows as libcsv splits them, each turned into an import row as soon as
+// it ends. libcsv's callbacks must not throw, so what goes wrong is kept
+// for after the part that was fed.
+struct csv_reading {
+    const row_sink& take;
+    std::vector<std::string> fields{};
+    std::vector<const driver_column*> columns{}; // empty until the header is read
+    std::vector<std::string> notes{};
+    std::vector<std::string> split_problems{}; // rows of another field count
+    std::size_t split_problem_count = 0;
+    std::size_t line = 1;     // of the part being fed
+    std::size_t row_line = 0; // where the current row begins; 0: none begun
+    std::exception_ptr failure{};
+
+    void header_row() {
+        std::vector<std::string> ignored;
+        columns = header_columns(fields, ignored);
+        require_columns(columns);
+        if (!ignored.empty())
+            notes.push_back("columns ignored: " + joined(ignored, ", "));
+    }
+
+    std::string lines_of_row() const {
+        return row_line == line ? "line " + std::to_string(line)
+                                : "lines " + std::to_string(row_line) + " to " +
+                                      std::to_string(line);
+    }
+
+    void data_row() {
+        if (std::all_of(fields.begin(), fields.end(),
+                        [](const std::string& c) { return blank(c); }))
+            return;
+        if (fields.size() != columns.size()) {
+            if (++split_problem_count <= most_listed)
+                split_problems.push_back(lines_of_row() + ": " + std::to_string(fields.size()) +
+                                         " fields where the header has " +
+                                         std::to_string(columns.size()));
+            return;
+        }
+        if (split_problem_count > 0)
+            return; // nothing will be added
+        import_row row = unnamed_row();
+        row.where = "line " + std::to_string(row_line);
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            const driver_column* column = columns[c];
+            if (column == nullptr)
+                continue;
+            row[column->field] = {column->name, std::move(fields[c]), column->kind,
+                                  column->per_record_unit};
+        }
+        take(row);
+    }
+
+    void end_row() {
+        if (failure)
+            return;
+        try {
+            if (columns.empty())
+                header_row();
+            else
+                data_row();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        fields.clear();
+        row_line = 0;
+    }
+};
+
+void take_field(void* data, std::size_t size, void* reading) {
+    auto& r = *static_cast<csv_reading*>(reading);
+    try {
+        r.fields.emplace_back(data != nullptr ? static_cast<const char*>(data) : "", size);
+    } catch (...) {
+        r.failure = std::current_exception();
+    }
+}
+
+void take_row_end(int, void* reading) {
+    static_cast<csv_reading*>(reading)->end_row();
+}
+
+// Where the line that starts at `from` ends, after its line end ("\r\n",
+// "\n" or a lone "\r", as libcsv ends a row).
+std::size_t next_line_start(std::string_view bytes, std::size_t from) {
+    std::size_t end = bytes.find_first_of("\r\n", from);
+    if (end == std::string_view::npos)
+        return bytes.size();
+    if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+        ++end;
+    return end + 1;
+}
+
+class csv_parser_owner {
+  public:
+    explicit csv_parser_owner(unsigned char options) {
+        if (csv_init(&parser_, options) != 0)
+            throw command_failure("the CSV reader could not start");
+    }
+    ~csv_parser_owner() { csv_free(&parser_); }
+    csv_parser_owner(const csv_parser_owner&) = delete;
+    csv_parser_owner& operator=(const csv_parser_owner&) = delete;
+    csv_parser* get() { return &parser_; }
+
+  private:
+    csv_parser parser_{};
+};
+
+void rethrow_failure(csv_reading& r) {
+    if (r.failure)
+        std::rethrow_exception(r.failure);
+}
+
+// The parser is fed a line at a time, so that each row knows the line it
+// begins on, which a quoted field with line breaks makes differ from the
+// count of rows; a line end always ends the part, and so every row ends at
+// the end of a part. It is strict: a quote that opens a field must close
+// it, and a quote within an unquoted field (12") is refused, so that a stray
+// quote never turns the rest of the file into one field.
+void split_csv(std::string_view bytes, csv_reading& r) {
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark)
+        bytes.remove_prefix(byte_order_mark.size());
+    csv_parser_owner parser(CSV_STRICT | CSV_STRICT_FINI);
+    for (std::size_t from = 0; from < bytes.size();) {
+        std::size_t to = next_line_start(bytes, from);
+        std::string_view part = bytes.substr(from, to - from);
+        if (r.row_line == 0 && part.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            r.row_line = r.line;
+        if (csv_parse(parser.get(), part.data(), part.size(), take_field, take_row_end, &r) !=
+            part.size()) {
+            rethrow_failure(r);
+            if (csv_error(parser.get()) != CSV_EPARSE)
+                throw command_failure(std::string("the CSV could not be read (") +
+                                      csv_strerror(csv_error(parser.get())) + ")");
+            throw refused_input(
+                "the row that begins on line " + std::to_string(r.row_line) +
+                " cannot be split into fields: a quote on line " + std::to_string(r.line) +
+                " stands where none may (quote a field whole, and double a quote within it); "
+                "nothing was added");
+        }
+        rethrow_failure(r);
+        if (part.back() == '\n' || part.back() == '\r')
+            ++r.line;
+        from = to;
+    }
+    std::size_t open_row = r.row_line;
+    if (csv_fini(parser.get(), take_field, take_row_end, &r) != 0)
+        throw refused_input("the row that begins on line " + std::to_string(open_row) +
+                            " cannot be split into fields: a quoted field in it does not end; "
+                            "nothing was added");
+    rethrow_failure(r);
 }
 
 // ---- reading XML ----
 
-std::size_t line_at(std::string_view bytes, std::ptrdiff_t offset) {
-    if (offset < 0)
-        return 0;
-    std::string_view before = bytes.substr(0, static_cast<std::size_t>(offset));
-    return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+struct speaker_attribute {
+    const char* name;
+    driver_field field;
+    quantity_kind kind;
+    double per_record_unit; // the database's unit in the record's
+};
+
+// The database's units: Vas in liters, Xmax in millimetres, the diameter in
+// metres.
+constexpr speaker_attribute speaker_attributes[] = {
+    {"vendor", driver_field::brand, quantity_kind::text, 1},
+    {"model", driver_field::model, quantity_kind::text, 1},
+    {"fs", driver_field::fs, quantity_kind::frequency, 1},
+    {"qes", driver_field::qes, quantity_kind::plain, 1},
+    {"qms", driver_field::qms, quantity_kind::plain, 1},
+    {"qts", driver_field::qts, quantity_kind::plain, 1},
+    {"vas", driver_field::vas, quantity_kind::volume, liters_per_cubic_foot},
+    {"re", driver_field::re, quantity_kind::resistance, 1},
+    {"xmax", driver_field::xmax, quantity_kind::length, mm_per_inch},
+    {"dia", driver_field::size, quantity_kind::length, cm_per_inch / 100},
+    {"pe", driver_field::rms, quantity_kind::power, 1},
+};
+
+// The elements as expat reports them, one pass and nothing kept but the row
+// at hand. expat checks what the document is: well-formed, one root, no
+// attribute twice, every entity defined (those of the document's own DTD
+// expanded within expat's limits against amplification, external ones never
+// read).
+struct xml_reading {
+    XML_Parser parser;
+    const row_sink& take;
+    int depth = 0;
+    int speakers = 0;
+    std::string problem{}; // why the parser was stopped
+    std::exception_ptr failure{};
+
+    void speaker(const XML_Char** attributes) {
+        ++speakers;
+        import_row row = unnamed_row();
+        row.where = "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + " (speaker " +
+                    std::to_string(speakers) + ")";
+        for (const speaker_attribute& a : speaker_attributes)
+            row[a.field] = {a.name, "", a.kind, a.per_record_unit};
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2)
+            for (const speaker_attribute& known : speaker_attributes)
+                if (std::strcmp(a[0], known.name) == 0)
+                    row[known.field].text = a[1];
+        take(row);
+    }
+
+    void stop(std::string why) {
+        problem = std::move(why);
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+void start_element(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& r = *static_cast<xml_reading*>(data);
+    ++r.depth;
+    if (r.depth != 2 || std::strcmp(name, "speaker") != 0)
+        return;
+    try {
+        r.speaker(attributes);
+    } catch (...) {
+        r.failure = std::current_exception();
+        XML_StopParser(r.parser, XML_FALSE);
+    }
 }
 
-import_row speaker_row(const pugi::xml_node& speaker, std::size_t line, int index) {
-    import_row row;
-    row.where = "line " + std::to_string(line) + " (speaker " + std::to_string(index) + ")";
-    struct attribute {
-        const char* name;
-        import_value import_row::*slot;
-    };
-    constexpr attribute attributes[] = {
-        {"vendor", &import_row::brand}, {"model", &import_row::model}, {"fs", &import_row::fs},
-        {"qes", &import_row::qes},      {"qms", &import_row::qms},     {"qts", &import_row::qts},
-        {"vas", &import_row::vas},      {"re", &import_row::re},       {"xmax", &import_row::xmax},
-        {"dia", &import_row::size},     {"pe", &import_row::rms},
-    };
-    row.notes.name = "notes";
-    for (const attribute& a : attributes)
-        row.*a.slot = {a.name, speaker.attribute(a.name).value()};
-    row.vas_per_record_unit = liters_per_cubic_foot;
-    row.xmax_per_record_unit = mm_per_inch;
-    row.size_per_record_unit = cm_per_inch / 100; // metres
-    return row;
+void end_element(void* data, const XML_Char*) {
+    --static_cast<xml_reading*>(data)->depth;
 }
+
+// An entity the parser did not expand (one declared in an external DTD,
+// which is never read): refused, not stored as its name.
+void skipped_entity(void* data, const XML_Char* name, int) {
+    auto& r = *static_cast<xml_reading*>(data);
+    r.stop("the entity &" + std::string(name) + "; is not expanded, line " +
+           std::to_string(XML_GetCurrentLineNumber(r.parser)));
+}
+
+class xml_parser_owner {
+  public:
+    xml_parser_owner() : parser_(XML_ParserCreate(nullptr)) {
+        if (parser_ == nullptr)
+            throw command_failure("the XML reader could not start");
+    }
+    ~xml_parser_owner() { XML_ParserFree(parser_); }
+    xml_parser_owner(const xml_parser_owner&) = delete;
+    xml_parser_owner& operator=(const xml_parser_owner&) = delete;
+    XML_Parser get() const { return parser_; }
+
+  private:
+    XML_Parser parser_;
+};
 
 // ---- checking a row ----
 
@@ -227,6 +381,67 @@ bool given(const import_value& v) {
     return !trimmed(v.text).empty();
 }
 
+// The units a value of each kind may be given in, as a refusal lists them.
+const char* unit_words(quantity_kind kind) {
+    switch (kind) {
+    case quantity_kind::frequency:
+        return "Hz";
+    case quantity_kind::volume:
+        return "ft3 or l";
+    case quantity_kind::resistance:
+        return "ohm";
+    case quantity_kind::length:
+        return "in, cm, mm or m";
+    case quantity_kind::area:
+        return "in2, cm2 or m2";
+    case quantity_kind::power:
+        return "W";
+    case quantity_kind::text:
+    case quantity_kind::plain:
+        break;
+    }
+    return nullptr;
+}
+
+// A number with its unit in the record's unit ("62l", "5.5in", "330cm2").
+std::optional<double> with_unit(std::string_view text, quantity_kind kind) {
+    switch (kind) {
+    case quantity_kind::frequency:
+        return hertz_of(text);
+    case quantity_kind::volume:
+        if (std::optional<volume_value> v = volume_value_of(text))
+            return v->in_liters ? v->value / liters_per_cubic_foot : v->value;
+        return std::nullopt;
+    case quantity_kind::resistance:
+        return ohms_of(text);
+    case quantity_kind::length:
+        return inches_of(text);
+    case quantity_kind::area:
+        return square_inches_of(text);
+    case quantity_kind::power:
+        return watts_of(text);
+    case quantity_kind::text:
+    case quantity_kind::plain:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool starts_number(std::string_view text) {
+    return !text.empty() &&
+           (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.' ||
+            text[0] == '-' || text[0] == '+');
+}
+
+// A number with something after it: a unit, known or not.
+bool number_then_more(std::string_view text) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end != text.data() + text.size();
+}
+
 struct row_check {
     std::vector<std::string> problems;
     std::vector<std::string> notes;
@@ -235,41 +450,62 @@ struct row_check {
 
     void problem(std::string text) { problems.push_back(std::move(text)); }
 
+    // The value in the record's unit: a bare number in the column's unit,
+    // or a number with a unit word, blanks between them allowed ("62 l").
     std::optional<double> number(const import_value& v) {
-        std::optional<double> n = plain_number(trimmed(v.text));
-        if (!n)
-            problem(v.name + " " + shown(v.text) + " is no number");
-        return n;
+        std::string typed(trimmed(v.text));
+        if (std::optional<double> n = plain_number(typed))
+            return *n / v.per_record_unit;
+        std::size_t gap = typed.find_first_of(" \t");
+        std::string joined_unit = typed;
+        if (gap != std::string::npos) {
+            std::string_view unit = trimmed(std::string_view(typed).substr(gap));
+            if (!unit.empty() && !starts_number(unit))
+                joined_unit = typed.substr(0, gap) + std::string(unit);
+        }
+        const char* units = unit_words(v.kind);
+        if (units != nullptr)
+            if (std::optional<double> n = with_unit(joined_unit, v.kind))
+                return n;
+        if (units != nullptr && number_then_more(typed))
+            problem(std::string(v.name) + " " + shown(v.text) + " has a unit this import does " +
+                    "not take (" + units + ")");
+        else
+            problem(std::string(v.name) + " " + shown(v.text) + " is no number");
+        return std::nullopt;
     }
 
     // A value in the record's unit; a missing one is 0 where zero is
     // allowed (a value not known).
-    std::optional<double> record_value(const import_value& v, double per_record_unit,
-                                       bool zero_allowed) {
+    std::optional<double> record_value(const import_value& v, bool zero_allowed) {
         if (!given(v)) {
             if (zero_allowed)
                 return 0.0;
-            problem(v.name + " is missing");
+            problem(std::string(v.name) + " is missing");
             return std::nullopt;
         }
         std::optional<double> n = number(v);
         if (!n)
             return std::nullopt;
-        std::string typed(trimmed(v.text));
+        std::string what = std::string(v.name) + " " + std::string(trimmed(v.text));
         if (*n < 0 || (*n == 0 && !zero_allowed)) {
-            problem(v.name + " " +
+            problem(std::string(v.name) + " " +
                     value_problem_text(zero_allowed ? value_problem::below_zero
                                                     : value_problem::not_above_zero) +
-                    ", not " + typed);
+                    ", not " + std::string(trimmed(v.text)));
             return std::nullopt;
         }
-        return fitting(v.name + " " + typed, *n / per_record_unit, zero_allowed);
+        // The piston's area stands for the diameter of a circle of that area.
+        if (v.kind == quantity_kind::area)
+            return fitting(what + " gives a diameter that", std::sqrt(4 * *n / std::acos(-1.0)));
+        return fitting(what, *n, zero_allowed);
     }
 
     // The record keeps reals below 100000000 with three decimals, as the
-    // kept designs' drivers do (driver_check.hpp): a larger value is
-    // refused as driver entry refuses it, and a positive one that would
-    // read back as zero too.
+    // kept designs' drivers do (driver_check.hpp): a value that would be
+    // stored as 100000000.000 or more is refused as driver entry refuses it,
+    // and a positive one that would read back as zero too, so that every
+    // value stored reads back and imports again. -0 is stored as 0.
     std::optional<double> fitting(const std::string& what, double value,
                                   bool zero_allowed = false) {
         value_problem p = record_value_problem(value, zero_allowed);
@@ -277,17 +513,17 @@ struct row_check {
             problem(what + " " + value_problem_text(p));
             return std::nullopt;
         }
-        return value;
+        return value + 0.0;
     }
 
     std::optional<double> derived(const import_value& q, const std::string& from, double value,
                                   const std::string& condition) {
         if (!(value > 0)) {
-            problem("no " + q.name + " can be derived from " + from +
+            problem("no " + std::string(q.name) + " can be derived from " + from +
                     (condition.empty() ? "" : ": " + condition));
             return std::nullopt;
         }
-        return fitting("the " + q.name + " derived from " + from, value);
+        return fitting("the " + std::string(q.name) + " derived from " + from, value);
     }
 
     std::int16_t rms(const import_value& v) {
@@ -298,21 +534,21 @@ struct row_check {
             return 0;
         std::string typed(trimmed(v.text));
         if (*n < 0)
-            problem(v.name + " must not be below zero, not " + typed);
+            problem(std::string(v.name) + " must not be below zero, not " + typed);
         else if (*n >= 32768)
-            problem(v.name + " " + typed + " is too large to store");
+            problem(std::string(v.name) + " " + typed + " is too large to store");
         return to_int16(*n);
     }
 
     template <std::size_t size>
     void text(const import_value& v, char (&field)[size], bool required, const std::string& where) {
         if (required && blank(v.text)) {
-            problem(v.name + " is missing");
+            problem(std::string(v.name) + " is missing");
             return;
         }
         std::optional<std::string> bytes = utf8_to_cp437_text(v.text);
         if (!bytes) {
-            problem(v.name + " is no UTF-8 text of characters code page 437 has");
+            problem(std::string(v.name) + " is no UTF-8 text of characters code page 437 has");
             return;
         }
         bool control_replaced = false;
@@ -328,11 +564,18 @@ struct row_check {
             }
         }
         if (control_replaced)
-            notes.push_back(where + ": line breaks and control characters in " + v.name +
-                            " became spaces");
+            notes.push_back(where + ": line breaks and control characters in " +
+                            std::string(v.name) + " became spaces");
         if (bytes->size() > size - 1) {
             bytes->resize(size - 1);
             ++texts_cut;
+        }
+        // What is left must still be a text, or the record would not import
+        // again.
+        if (required && blank(*bytes)) {
+            problem(std::string(v.name) + " " + shown(v.text) +
+                    " holds no text besides separators and blanks");
+            return;
         }
         std::memcpy(field, bytes->data(), bytes->size());
         field[bytes->size()] = '\0';
@@ -345,34 +588,37 @@ struct row_check {
         std::optional<double> qes, qms, qts;
         bool readable = true;
         const std::pair<const import_value*, std::optional<double>*> typed[] = {
-            {&row.qes, &qes}, {&row.qms, &qms}, {&row.qts, &qts}};
+            {&row[driver_field::qes], &qes},
+            {&row[driver_field::qms], &qms},
+            {&row[driver_field::qts], &qts}};
         for (auto [v, q] : typed) {
             if (!given(*v))
                 continue;
-            *q = record_value(*v, 1, false);
+            *q = record_value(*v, false);
             readable = readable && q->has_value();
         }
         if (!readable)
             return;
-        const std::string& es = row.qes.name;
-        const std::string& ms = row.qms.name;
-        const std::string& ts = row.qts.name;
+        const import_value& es_value = row[driver_field::qes];
+        const import_value& ms_value = row[driver_field::qms];
+        const import_value& ts_value = row[driver_field::qts];
+        std::string es(es_value.name), ms(ms_value.name), ts(ts_value.name);
         if (!qts) {
             if (!qes || !qms) {
                 problem(ts + " is missing (give " + ts + ", or " + es + " and " + ms + ")");
                 return;
             }
-            qts = derived(row.qts, es + " and " + ms, total_q(*qes, *qms), "");
+            qts = derived(ts_value, es + " and " + ms, total_q(*qes, *qms), "");
         } else if (qes && !qms) {
-            qms = derived(row.qms, ts + " and " + es, mechanical_q(*qts, *qes),
+            qms = derived(ms_value, ts + " and " + es, mechanical_q(*qts, *qes),
                           es + " must be above " + ts);
         } else if (!qes && qms) {
-            qes = derived(row.qes, ts + " and " + ms, mechanical_q(*qts, *qms),
+            qes = derived(es_value, ts + " and " + ms, mechanical_q(*qts, *qms),
                           ms + " must be above " + ts);
         } else if (!qes) {
-            qes = derived(row.qes, ts, electrical_q_from_total(*qts), "");
+            qes = derived(es_value, ts, electrical_q_from_total(*qts), "");
             if (qes)
-                qms = derived(row.qms, ts, mechanical_q(*qts, *qes), "");
+                qms = derived(ms_value, ts, mechanical_q(*qts, *qes), "");
         }
         if (qes && qms && qts) {
             d.qes = *qes;
@@ -382,112 +628,111 @@ struct row_check {
     }
 };
 
-// ---- writing ----
-
-double rounded(double value) {
-    return std::round(value * 1000) / 1000;
-}
-
-std::size_t shown_width(const std::string& utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 } // namespace
 
-import_rows csv_import_rows(std::string_view bytes) {
-    csv_table table = split_csv(bytes);
-    if (table.rows.empty())
+std::vector<std::string> read_csv_rows(std::string_view bytes, const row_sink& take) {
+    csv_reading r{.take = take};
+    split_csv(bytes, r);
+    if (r.columns.empty())
         throw refused_input("the file is empty; it needs a header row naming its columns");
+    if (r.split_problem_count > 0) {
+        std::vector<std::string> lines = r.split_problems;
+        if (r.split_problem_count > lines.size())
+            lines.push_back("and " + std::to_string(r.split_problem_count - lines.size()) +
+                            " more rows");
+        throw refused_input("the CSV cannot be split into the header's columns; nothing was "
+                            "added:",
+                            lines);
+    }
+    return r.notes;
+}
+
+std::vector<std::string> read_qspeakers_rows(std::string_view bytes, const row_sink& take) {
+    xml_parser_owner parser;
+    xml_reading r{.parser = parser.get(), .take = take};
+    XML_SetUserData(parser.get(), &r);
+    XML_SetElementHandler(parser.get(), start_element, end_element);
+    XML_SetSkippedEntityHandler(parser.get(), skipped_entity);
+    // Fed in parts, as XML_Parse takes an int's length.
+    constexpr std::size_t part = 1 << 20;
+    std::size_t from = 0;
+    XML_Status status = XML_STATUS_OK;
+    do {
+        std::size_t size = std::min(part, bytes.size() - from);
+        bool last = from + size == bytes.size();
+        status = XML_Parse(parser.get(), bytes.data() + from, static_cast<int>(size), last);
+        from += size;
+        if (status != XML_STATUS_OK || last)
+            break;
+    } while (true);
+    if (r.failure)
+        std::rethrow_exception(r.failure);
+    if (status != XML_STATUS_OK) {
+        std::string why = !r.problem.empty()
+                              ? r.problem
+                              : std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) +
+                                    ", line " +
+                                    std::to_string(XML_GetCurrentLineNumber(parser.get()));
+        throw refused_input("no XML this import reads (" + why + ")");
+    }
+    if (r.speakers == 0)
+        throw refused_input("no <speaker> element under the root element");
+    return {};
+}
+
+std::string csv_import_columns() {
+    std::vector<std::string> fields;
+    for (std::size_t f = 0; f < driver_field_count; ++f)
+        fields.push_back(names_of(static_cast<driver_field>(f)));
+    return joined(fields, "; ");
+}
+
+import_rows csv_import_rows(std::string_view bytes) {
     import_rows result;
-    std::vector<std::string> ignored;
-    std::vector<const column_kind*> kinds = header_columns(table.rows.front(), ignored);
-    require_columns(kinds);
-    if (!ignored.empty()) {
-        std::string names;
-        for (const std::string& name : ignored)
-            names += (names.empty() ? "" : ", ") + name;
-        result.notes.push_back("columns ignored: " + names);
-    }
-    for (std::size_t r = 1; r < table.rows.size(); ++r) {
-        const std::vector<std::string>& cells = table.rows[r];
-        if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return blank(c); }))
-            continue;
-        import_row row = unnamed_row();
-        row.where = "line " + std::to_string(table.lines[r]);
-        for (std::size_t c = 0; c < cells.size() && c < kinds.size(); ++c) {
-            const column_kind* kind = kinds[c];
-            if (kind == nullptr)
-                continue;
-            row.*kind->slot = {kind->name, cells[c]};
-            if (kind->per_record_unit != nullptr)
-                row.*kind->per_record_unit = kind->factor;
-        }
-        result.rows.push_back(std::move(row));
-    }
+    result.notes = read_csv_rows(bytes, [&](const import_row& row) { result.rows.push_back(row); });
     return result;
 }
 
 import_rows qspeakers_import_rows(std::string_view bytes) {
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
-    if (!parsed)
-        throw refused_input("no XML this import reads (" + std::string(parsed.description()) +
-                            ", line " + std::to_string(line_at(bytes, parsed.offset)) + ")");
     import_rows result;
-    int index = 0;
-    for (const pugi::xml_node& speaker : document.document_element().children("speaker")) {
-        ++index;
-        result.rows.push_back(speaker_row(speaker, line_at(bytes, speaker.offset_debug()), index));
-    }
-    if (result.rows.empty())
-        throw refused_input("no <speaker> element under the root element");
+    result.notes =
+        read_qspeakers_rows(bytes, [&](const import_row& row) { result.rows.push_back(row); });
     return result;
+}
+
+void add_row(const import_row& row, import_result& result) {
+    ++result.rows;
+    row_check check;
+    driver d{};
+    check.text(row[driver_field::brand], d.brand, true, row.where);
+    check.text(row[driver_field::model], d.model, true, row.where);
+    check.text(row[driver_field::notes], d.name, false, row.where);
+    std::optional<double> fs = check.record_value(row[driver_field::fs], false);
+    std::optional<double> vas = check.record_value(row[driver_field::vas], false);
+    std::optional<double> re = check.record_value(row[driver_field::re], false);
+    std::optional<double> size = check.record_value(row[driver_field::size], false);
+    std::optional<double> xmax = check.record_value(row[driver_field::xmax], true);
+    d.rms = check.rms(row[driver_field::rms]);
+    check.qs(row, d);
+    if (!check.problems.empty()) {
+        result.skipped.push_back(row.where + " skipped: " + joined(check.problems, "; "));
+        return;
+    }
+    d.fs = *fs;
+    d.vas = *vas;
+    d.re = *re;
+    d.size = *size;
+    d.xmax = *xmax;
+    result.drivers.push_back(d);
+    result.notes.insert(result.notes.end(), check.notes.begin(), check.notes.end());
+    result.texts_cut += check.texts_cut;
+    result.separators_replaced += check.separators_replaced;
 }
 
 import_result drivers_of_rows(const std::vector<import_row>& rows) {
     import_result result;
-    for (const import_row& row : rows) {
-        row_check check;
-        driver d{};
-        check.text(row.brand, d.brand, true, row.where);
-        check.text(row.model, d.model, true, row.where);
-        check.text(row.notes, d.name, false, row.where);
-        std::optional<double> fs = check.record_value(row.fs, 1, false);
-        std::optional<double> vas = check.record_value(row.vas, row.vas_per_record_unit, false);
-        std::optional<double> re = check.record_value(row.re, 1, false);
-        std::optional<double> size = check.record_value(row.size, row.size_per_record_unit, false);
-        std::optional<double> xmax = check.record_value(row.xmax, row.xmax_per_record_unit, true);
-        d.rms = check.rms(row.rms);
-        check.qs(row, d);
-        if (!check.problems.empty()) {
-            std::string why;
-            for (const std::string& p : check.problems)
-                why += (why.empty() ? "" : "; ") + p;
-            result.skipped.push_back(row.where + " skipped: " + why);
-            continue;
-        }
-        d.fs = *fs;
-        d.vas = *vas;
-        d.re = *re;
-        d.size = *size;
-        d.xmax = *xmax;
-        result.drivers.push_back(d);
-        result.notes.insert(result.notes.end(), check.notes.begin(), check.notes.end());
-        result.texts_cut += check.texts_cut;
-        result.separators_replaced += check.separators_replaced;
-    }
+    for (const import_row& row : rows)
+        add_row(row, result);
     return result;
 }
 
@@ -496,104 +741,6 @@ std::string import_summary(const import_result& result, const std::string& filen
            std::to_string(result.skipped.size()) + " rows skipped; " +
            std::to_string(result.texts_cut) + " texts cut; " +
            std::to_string(result.separators_replaced) + " \"@\" replaced";
-}
-
-std::string drivers_table(const std::vector<driver>& drivers) {
-    struct column {
-        const char* heading;
-        bool numeric;
-    };
-    constexpr column columns[] = {
-        {"#", true},       {"brand", false},  {"model", false},  {"fs Hz", true},
-        {"Qts", true},     {"Qes", true},     {"Qms", true},     {"Vas ft3", true},
-        {"Vas l", true},   {"Re ohm", true},  {"Xmax in", true}, {"Xmax mm", true},
-        {"size in", true}, {"size cm", true}, {"RMS W", true},   {"notes", false},
-    };
-    constexpr std::size_t count = std::size(columns);
-    std::vector<std::vector<std::string>> cells;
-    cells.emplace_back();
-    for (const column& c : columns)
-        cells.back().push_back(c.heading);
-    for (std::size_t i = 0; i < drivers.size(); ++i) {
-        const driver& d = drivers[i];
-        std::vector<std::string> row = {
-            std::to_string(i + 1),
-            driver_text(d.brand, sizeof d.brand),
-            driver_text(d.model, sizeof d.model),
-            formatted("%.3f", d.fs),
-            formatted("%.3f", d.qts),
-            formatted("%.3f", d.qes),
-            formatted("%.3f", d.qms),
-            formatted("%.3f", d.vas),
-            formatted("%.2f", d.vas * liters_per_cubic_foot),
-            formatted("%.3f", d.re),
-            formatted("%.3f", d.xmax),
-            formatted("%.2f", d.xmax * mm_per_inch),
-            formatted("%.3f", d.size),
-            formatted("%.2f", d.size * cm_per_inch),
-            std::to_string(d.rms),
-            driver_text(d.name, sizeof d.name),
-        };
-        cells.push_back(std::move(row));
-    }
-    std::size_t widths[count] = {};
-    for (const std::vector<std::string>& row : cells)
-        for (std::size_t c = 0; c < count; ++c)
-            widths[c] = std::max(widths[c], shown_width(row[c]));
-    std::string out;
-    for (const std::vector<std::string>& row : cells) {
-        std::string line;
-        for (std::size_t c = 0; c < count; ++c) {
-            std::string padding(widths[c] - shown_width(row[c]), ' ');
-            if (c > 0)
-                line += "  ";
-            line += columns[c].numeric ? padding + row[c] : row[c] + padding;
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        out += line + "\n";
-    }
-    return out;
-}
-
-nlohmann::ordered_json drivers_json(const std::vector<driver>& drivers) {
-    json list = json::array();
-    for (std::size_t i = 0; i < drivers.size(); ++i) {
-        const driver& d = drivers[i];
-        json j = json::object();
-        j["number"] = i + 1;
-        j["brand"] = driver_json_text(d.brand, sizeof d.brand);
-        j["model"] = driver_json_text(d.model, sizeof d.model);
-        j["notes"] = driver_json_text(d.name, sizeof d.name);
-        j["fs_hz"] = d.fs;
-        j["qes"] = d.qes;
-        j["qms"] = d.qms;
-        j["qts"] = d.qts;
-        j["vas_ft3"] = d.vas;
-        j["vas_l"] = rounded(d.vas * liters_per_cubic_foot);
-        j["re_ohm"] = d.re;
-        j["xmax_in"] = d.xmax;
-        j["xmax_mm"] = rounded(d.xmax * mm_per_inch);
-        j["size_in"] = d.size;
-        j["size_cm"] = rounded(d.size * cm_per_inch);
-        j["rms_w"] = d.rms;
-        list.push_back(std::move(j));
-    }
-    return list;
-}
-
-std::string drivers_csv(const std::vector<driver>& drivers) {
-    std::string out = "brand,model,notes,fs,qes,qms,qts,vas,re,xmax,size,rms\n";
-    for (const driver& d : drivers) {
-        out += quoted(driver_text(d.brand, sizeof d.brand)) + "," +
-               quoted(driver_text(d.model, sizeof d.model)) + "," +
-               quoted(driver_text(d.name, sizeof d.name));
-        for (double value : {d.fs, d.qes, d.qms, d.qts, d.vas, d.re, d.xmax, d.size})
-            out += formatted(",%.3f", value);
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "," + a temporary.
-        out.append(",").append(std::to_string(d.rms)).append("\n");
-    }
-    return out;
 }
 
 } // namespace tuneloft

@@ -8,35 +8,108 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <limits>
+#include <optional>
 
 namespace tuneloft {
 
 namespace {
 
-std::string numbered(const std::vector<driver>& drivers, std::size_t i) {
-    return "  " + std::to_string(i + 1) + "  " + driver_label(drivers[i]);
+// The most candidates a refusal lists; the rest are counted.
+constexpr std::size_t most_candidates = 20;
+
+bool is_number(std::string_view name) {
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
 }
+
+std::size_t number_in(std::string_view name) {
+    return name.size() > 9 ? 0 : std::stoul(std::string(name));
+}
+
+refused_input no_such_number(std::string_view name, std::size_t count) {
+    return refused_input("there is no driver " + std::string(name) + "; the file holds " +
+                         std::to_string(count) + " (1 to " + std::to_string(count) + ")");
+}
+
+// The drivers a name matches, taken one at a time in file order: the one
+// whose whole label it is wins; else the only one whose label holds it.
+class name_match {
+  public:
+    explicit name_match(std::string_view name) : wanted_(name), key_(lower_case(name)) {}
+
+    void consider(const driver& d, std::size_t number) {
+        std::string label = lower_case(driver_label(d));
+        bool exact = label == key_;
+        if (exact && ++exact_count_ == 1)
+            exact_ = d;
+        if (!exact && (key_.empty() || label.find(key_) == std::string::npos))
+            return;
+        if (++candidate_count_ == 1)
+            candidate_ = d;
+        if (lines_.size() < most_candidates)
+            lines_.push_back("  " + std::to_string(number) + "  " + driver_label(d));
+    }
+
+    driver chosen() const {
+        if (exact_count_ == 1)
+            return *exact_;
+        if (candidate_count_ == 1)
+            return *candidate_;
+        if (candidate_count_ == 0)
+            throw refused_input("no driver matches \"" + wanted_ + "\"");
+        std::vector<std::string> lines = lines_;
+        if (candidate_count_ > lines.size())
+            lines.push_back("  and " + std::to_string(candidate_count_ - lines.size()) + " more");
+        throw refused_input("\"" + wanted_ + "\" matches " + std::to_string(candidate_count_) +
+                                " drivers; name one by its number or more of its name:",
+                            lines);
+    }
+
+  private:
+    std::string wanted_, key_;
+    std::size_t exact_count_ = 0, candidate_count_ = 0;
+    std::optional<driver> exact_, candidate_;
+    std::vector<std::string> lines_;
+};
 
 } // namespace
 
-std::vector<driver> load_all_drivers(const std::string& filename) {
-    driver_file file = read_driver_file(filename.c_str(), std::numeric_limits<std::size_t>::max());
-    switch (file.result) {
+driver_source::driver_source(const std::string& filename) : filename_(filename) {
+    switch (reader_.open(filename.c_str())) {
     case file_content::outcome::missing:
         throw refused_input("Sorry, " + filename + " was not found.");
     case file_content::outcome::not_a_file:
-        throw refused_input("Sorry, " + filename + " is " + kind_text(file.kind) +
+        throw refused_input("Sorry, " + filename + " is " + kind_text(reader_.kind()) +
                             ", not a driver file.");
     case file_content::outcome::not_opened:
     case file_content::outcome::not_read:
-        throw command_failure("Sorry, " + filename + " could not be read (" + file.reason + ").");
+        throw command_failure("Sorry, " + filename + " could not be read (" + reader_.reason() +
+                              ").");
     case file_content::outcome::read:
         break;
     }
-    if (file.drivers.empty())
-        throw refused_input("Sorry, " + filename + " holds no drivers.");
-    return std::move(file.drivers);
+}
+
+std::size_t
+driver_source::each_driver(const std::function<bool(const driver&, std::size_t number)>& take) {
+    std::size_t number = 0;
+    streamed_records pass = each_driver_of(reader_, [&](const driver& d) { return take(d, ++number); });
+    if (pass.read_failed)
+        throw command_failure("Sorry, " + filename_ + " could not be read (" + reader_.reason() +
+                              ").");
+    if (pass.count == 0)
+        throw refused_input("Sorry, " + filename_ + " holds no drivers.");
+    return pass.count;
+}
+
+std::vector<driver> load_all_drivers(const std::string& filename) {
+    driver_source source(filename);
+    std::vector<driver> drivers;
+    source.each_driver([&](const driver& d, std::size_t) {
+        drivers.push_back(d);
+        return true;
+    });
+    return drivers;
 }
 
 std::string driver_text(const char* field, std::size_t size) {
@@ -51,40 +124,25 @@ std::string driver_label(const driver& d) {
     return driver_text(d.brand, sizeof d.brand) + " " + driver_text(d.model, sizeof d.model);
 }
 
-std::size_t find_driver(const std::vector<driver>& drivers, std::string_view name) {
-    std::string wanted(name);
-    if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(),
-                                       [](unsigned char c) { return std::isdigit(c); })) {
-        std::size_t number = wanted.size() > 9 ? 0 : std::stoul(wanted);
-        if (number < 1 || number > drivers.size())
-            throw refused_input("there is no driver " + wanted + "; the file holds " +
-                                std::to_string(drivers.size()) + " (1 to " +
-                                std::to_string(drivers.size()) + ")");
-        return number - 1;
+driver find_driver(driver_source& source, std::string_view name) {
+    if (is_number(name)) {
+        std::size_t wanted = number_in(name);
+        std::optional<driver> found;
+        std::size_t count = source.each_driver([&](const driver& d, std::size_t number) {
+            if (number == wanted)
+                found = d;
+            return !found;
+        });
+        if (!found)
+            throw no_such_number(name, count);
+        return *found;
     }
-    std::string key = lower_case(wanted);
-    std::vector<std::size_t> exact, partial;
-    for (std::size_t i = 0; i < drivers.size(); ++i) {
-        std::string label = lower_case(driver_label(drivers[i]));
-        if (label == key)
-            exact.push_back(i);
-        else if (!key.empty() && label.find(key) != std::string::npos)
-            partial.push_back(i);
-    }
-    if (exact.size() == 1)
-        return exact.front();
-    exact.insert(exact.end(), partial.begin(), partial.end());
-    std::sort(exact.begin(), exact.end());
-    if (exact.size() == 1)
-        return exact.front();
-    if (exact.empty())
-        throw refused_input("no driver matches \"" + wanted + "\"");
-    std::vector<std::string> lines;
-    for (std::size_t i : exact)
-        lines.push_back(numbered(drivers, i));
-    throw refused_input("\"" + wanted + "\" matches " + std::to_string(exact.size()) +
-                            " drivers; name one by its number or more of its name:",
-                        lines);
+    name_match match(name);
+    source.each_driver([&](const driver& d, std::size_t number) {
+        match.consider(d, number);
+        return true;
+    });
+    return match.chosen();
 }
 
 } // namespace tuneloft

@@ -136,6 +136,25 @@ std::optional<double> decibels_of(std::string_view text) {
     return with_units(text, units);
 }
 
+std::optional<double> ohms_of(std::string_view text) {
+    constexpr unit units[] = {
+        {"ohm", 1.0}, {"ohms", 1.0}, {"\u03a9", 1.0}, {"\u2126", 1.0}};
+    return with_units(text, units);
+}
+
+std::optional<double> square_inches_of(std::string_view text) {
+    constexpr double cm2_per_in2 = cm_per_inch * cm_per_inch;
+    constexpr unit units[] = {
+        {"in2", 1.0},
+        {"in\u00b2", 1.0},
+        {"cm2", 1 / cm2_per_in2},
+        {"cm\u00b2", 1 / cm2_per_in2},
+        {"m2", 10000 / cm2_per_in2},
+        {"m\u00b2", 10000 / cm2_per_in2},
+    };
+    return with_units(text, units);
+}
+
 std::optional<duct_request> duct_request_of(std::string_view text) {
     duct_request r;
     std::size_t x = text.find_first_of("xX");

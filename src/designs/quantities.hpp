@@ -32,6 +32,10 @@ std::optional<double> volts_of(std::string_view text);
 // A speed ("17", "17m/s") in metres a second; a level ("110", "110db") in dB.
 std::optional<double> metres_per_second_of(std::string_view text);
 std::optional<double> decibels_of(std::string_view text);
+// A resistance in ohms ("6.2", "6.2ohm"); an area in square inches, the
+// record's unit of areas, or in square centimetres or metres ("330cm2").
+std::optional<double> ohms_of(std::string_view text);
+std::optional<double> square_inches_of(std::string_view text);
 
 // "NxD" (N circular ducts of diameter D) or "NxWxH" (N rectangular ducts);
 // a unit after the last dimension holds for the others too ("1x10x5cm").

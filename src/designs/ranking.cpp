@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -91,7 +92,7 @@ double sort_key(const ranked_design& d, rank_order order) {
 constexpr std::size_t chunk_size = 32;
 
 void design_chunks(const std::vector<driver>& drivers, const rank_request& request,
-                   std::atomic<std::size_t>& next_chunk,
+                   std::size_t first_number, std::atomic<std::size_t>& next_chunk,
                    std::vector<std::optional<ranked_design>>& designs) {
     while (true) {
         std::size_t begin = next_chunk.fetch_add(1) * chunk_size;
@@ -99,8 +100,49 @@ void design_chunks(const std::vector<driver>& drivers, const rank_request& reque
             return;
         std::size_t end = std::min(begin + chunk_size, drivers.size());
         for (std::size_t i = begin; i < end; ++i)
-            designs[i] = design_for_ranking(drivers[i], i + 1, request);
+            designs[i] = design_for_ranking(drivers[i], first_number + i, request);
     }
+}
+
+// How many drivers of a file are read and designed at a time: enough to
+// keep every thread busy, few enough to take no memory beside the rows.
+constexpr std::size_t drivers_at_a_time = 8192;
+
+// The designs of one part of the drivers, in file order, added to the rows
+// the volume limit keeps.
+void keep_designs(const std::vector<std::optional<ranked_design>>& designs,
+                  const rank_request& request, ranking& r) {
+    r.drivers += designs.size();
+    for (const std::optional<ranked_design>& d : designs) {
+        if (!d)
+            ++r.left_out;
+        else if (within(*d, request.max_volume))
+            r.rows.push_back(*d);
+    }
+}
+
+// Equal keys keep file order. The rows are sorted in place (a stable sort
+// would take a buffer of half as many rows again), the number breaking ties.
+void sort_rows(ranking& r, rank_order order) {
+    std::sort(r.rows.begin(), r.rows.end(), [order](const ranked_design& a, const ranked_design& b) {
+        double ka = sort_key(a, order);
+        double kb = sort_key(b, order);
+        return ka < kb || (ka == kb && a.number < b.number);
+    });
+}
+
+// Writes a text made a part at a time to `out`, a part once it is this long.
+constexpr std::size_t output_part = 1 << 20;
+
+template <typename Part> void write_in_parts(std::ostream& out, Part make_parts) {
+    std::string text;
+    make_parts(text, [&] {
+        if (text.size() >= output_part) {
+            out << text;
+            text.clear();
+        }
+    });
+    out << text;
 }
 
 // Joins every thread started, also when an exception leaves the scope.
@@ -172,14 +214,13 @@ constexpr const char* limited_spl_heading = "SPL in limits dB";
 constexpr const char* slope_heading = "Slope dB/oct";
 constexpr const char* spl_heading = "Max SPL dB";
 
-column_widths widths_of(const ranking& r, const std::vector<driver>& drivers) {
+column_widths widths_of(const ranking& r) {
     column_widths w{std::strlen(number_heading), std::strlen(brand_heading),
                     std::strlen(model_heading)};
     for (const ranked_design& d : r.rows) {
-        const driver& s = drivers[d.number - 1];
         w.number = std::max(w.number, digits_of(d.number));
-        w.brand = std::max(w.brand, shown_cp437_width(record_text(s.brand, sizeof s.brand)));
-        w.model = std::max(w.model, shown_cp437_width(record_text(s.model, sizeof s.model)));
+        w.brand = std::max(w.brand, shown_cp437_width(record_text(d.brand, sizeof d.brand)));
+        w.model = std::max(w.model, shown_cp437_width(record_text(d.model, sizeof d.model)));
     }
     return w;
 }
@@ -204,14 +245,14 @@ void append_heading(std::string& out, const column_widths& w, double at_hz) {
     out += "\n";
 }
 
-void append_row(std::string& out, const ranked_design& d, const driver& s, const column_widths& w) {
+void append_row(std::string& out, const ranked_design& d, const column_widths& w) {
     char number[24];
     auto end = std::to_chars(number, number + sizeof number, d.number).ptr;
     append_padded(out, std::string_view(number, end - number), w.number);
     out += "  ";
-    append_field(out, s.brand, sizeof s.brand, w.brand);
+    append_field(out, d.brand, sizeof d.brand, w.brand);
     out += "  ";
-    append_field(out, s.model, sizeof s.model, w.model);
+    append_field(out, d.model, sizeof d.model, w.model);
     append_number(out, d.vb_ft3, 2, std::strlen(volume_ft3_heading));
     append_number(out, d.vb_ft3 * liters_per_cubic_foot, 1, std::strlen(volume_l_heading));
     if (d.enclosure == enclosure_type::ported)
@@ -286,14 +327,14 @@ void append_json_key(std::string& out, const char* key, bool first = false) {
     out += "\": ";
 }
 
-void append_json_row(std::string& out, const ranked_design& d, const driver& s) {
+void append_json_row(std::string& out, const ranked_design& d) {
     out += "    {\n";
     append_json_key(out, "number", true);
     append_json_count(out, d.number);
     append_json_key(out, "brand");
-    append_json_text(out, s.brand, sizeof s.brand);
+    append_json_text(out, d.brand, sizeof d.brand);
     append_json_key(out, "model");
-    append_json_text(out, s.model, sizeof s.model);
+    append_json_text(out, d.model, sizeof d.model);
     append_json_key(out, "box");
     out += '"';
     out += enclosure_word(d.enclosure);
@@ -343,6 +384,10 @@ std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t num
         return std::nullopt;
     ranked_design r;
     r.number = number;
+    std::memcpy(r.brand, d.brand, sizeof r.brand);
+    std::memcpy(r.model, d.model, sizeof r.model);
+    r.brand[sizeof r.brand - 1] = '\0';
+    r.model[sizeof r.model - 1] = '\0';
     r.enclosure = t.enclosure;
     r.vb_ft3 = t.vb;
     r.fb_hz = t.enclosure == enclosure_type::ported ? t.fb : 0;
@@ -365,7 +410,8 @@ std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t num
 
 std::vector<std::optional<ranked_design>> designs_for_ranking(const std::vector<driver>& drivers,
                                                               const rank_request& request,
-                                                              unsigned threads) {
+                                                              unsigned threads,
+                                                              std::size_t first_number) {
     std::vector<std::optional<ranked_design>> designs(drivers.size());
     std::atomic<std::size_t> next_chunk{0};
     std::size_t chunks = (drivers.size() + chunk_size - 1) / chunk_size;
@@ -377,12 +423,12 @@ std::vector<std::optional<ranked_design>> designs_for_ranking(const std::vector<
         try {
             for (std::size_t i = 0; i < helpers; ++i)
                 started.threads.emplace_back(
-                    [&] { design_chunks(drivers, request, next_chunk, designs); });
+                    [&] { design_chunks(drivers, request, first_number, next_chunk, designs); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for: those started, and this one, take
             // every chunk all the same.
         }
-        design_chunks(drivers, request, next_chunk, designs);
+        design_chunks(drivers, request, first_number, next_chunk, designs);
     }
     return designs;
 }
@@ -391,22 +437,35 @@ ranking ranking_of(const std::vector<std::optional<ranked_design>>& designs,
                    const rank_request& request) {
     ranking r;
     r.rows.reserve(designs.size());
-    for (const std::optional<ranked_design>& d : designs) {
-        if (!d)
-            ++r.left_out;
-        else if (within(*d, request.max_volume))
-            r.rows.push_back(*d);
-    }
-    std::stable_sort(r.rows.begin(), r.rows.end(),
-                     [order = request.order](const ranked_design& a, const ranked_design& b) {
-                         return sort_key(a, order) < sort_key(b, order);
-                     });
+    keep_designs(designs, request, r);
+    sort_rows(r, request.order);
     return r;
 }
 
 ranking rank_drivers(const std::vector<driver>& drivers, const rank_request& request,
                      unsigned threads) {
     return ranking_of(designs_for_ranking(drivers, request, threads), request);
+}
+
+ranking rank_drivers(driver_source& source, const rank_request& request, unsigned threads) {
+    ranking r;
+    std::vector<driver> part;
+    part.reserve(drivers_at_a_time);
+    std::size_t first_number = 1;
+    auto design_part = [&] {
+        keep_designs(designs_for_ranking(part, request, threads, first_number), request, r);
+        first_number += part.size();
+        part.clear();
+    };
+    source.each_driver([&](const driver& d, std::size_t) {
+        part.push_back(d);
+        if (part.size() == drivers_at_a_time)
+            design_part();
+        return true;
+    });
+    design_part();
+    sort_rows(r, request.order);
+    return r;
 }
 
 unsigned available_cores() {
@@ -418,32 +477,43 @@ unsigned available_cores() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-std::string ranking_text(const ranking& r, const std::vector<driver>& drivers, double at_hz) {
-    column_widths w = widths_of(r, drivers);
-    std::string out;
-    // A row is some 100 bytes with its longest names.
-    out.reserve((r.rows.size() + 1) * (w.number + w.brand + w.model + 80));
-    append_heading(out, w, at_hz);
-    for (const ranked_design& d : r.rows)
-        append_row(out, d, drivers[d.number - 1], w);
-    return out;
+void write_ranking_text(const ranking& r, std::ostream& out, double at_hz) {
+    write_in_parts(out, [&](std::string& text, auto written) {
+        column_widths w = widths_of(r);
+        append_heading(text, w, at_hz);
+        for (const ranked_design& d : r.rows) {
+            append_row(text, d, w);
+            written();
+        }
+    });
 }
 
-std::string ranking_json_text(const ranking& r, const std::vector<driver>& drivers, double at_hz) {
-    std::string out;
-    // A row is some 330 bytes with its longest names.
-    out.reserve(64 + r.rows.size() * 340);
-    out += "{\n  \"at_hz\": ";
-    append_json_number(out, at_hz);
-    out += ",\n  \"drivers\": [";
-    for (std::size_t i = 0; i < r.rows.size(); ++i) {
-        out += i == 0 ? "\n" : ",\n";
-        append_json_row(out, r.rows[i], drivers[r.rows[i].number - 1]);
-    }
-    out += r.rows.empty() ? "],\n  \"left_out\": " : "\n  ],\n  \"left_out\": ";
-    append_json_count(out, r.left_out);
-    out += "\n}\n";
-    return out;
+void write_ranking_json_text(const ranking& r, std::ostream& out, double at_hz) {
+    write_in_parts(out, [&](std::string& text, auto written) {
+        text += "{\n  \"at_hz\": ";
+        append_json_number(text, at_hz);
+        text += ",\n  \"drivers\": [";
+        for (std::size_t i = 0; i < r.rows.size(); ++i) {
+            text += i == 0 ? "\n" : ",\n";
+            append_json_row(text, r.rows[i]);
+            written();
+        }
+        text += r.rows.empty() ? "],\n  \"left_out\": " : "\n  ],\n  \"left_out\": ";
+        append_json_count(text, r.left_out);
+        text += "\n}\n";
+    });
+}
+
+std::string ranking_text(const ranking& r, double at_hz) {
+    std::ostringstream out;
+    write_ranking_text(r, out, at_hz);
+    return std::move(out).str();
+}
+
+std::string ranking_json_text(const ranking& r, double at_hz) {
+    std::ostringstream out;
+    write_ranking_json_text(r, out, at_hz);
+    return std::move(out).str();
 }
 
 std::string left_out_text(std::size_t left_out) {

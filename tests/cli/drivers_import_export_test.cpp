@@ -70,9 +70,9 @@ TEST(DriversCommand, ListsTheSampleFileNumberedFromOneInAlignedColumns) {
     std::vector<std::string> keys;
     for (const auto& item : drivers[0].items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"number", "brand", "model", "notes", "fs_hz", "qes",
-                                              "qms", "qts", "vas_ft3", "vas_l", "re_ohm", "xmax_in",
-                                              "xmax_mm", "size_in", "size_cm", "rms_w"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"number", "brand", "model", "fs_hz", "qts", "qes",
+                                              "qms", "vas_ft3", "vas_l", "re_ohm", "xmax_in",
+                                              "xmax_mm", "size_in", "size_cm", "rms_w", "notes"}));
     const nlohmann::ordered_json& first = drivers[0];
     EXPECT_EQ(first["number"], 1);
     EXPECT_EQ(first["brand"], "Nordwave");
@@ -230,8 +230,8 @@ TEST(Import, RefusesInputThatGivesNoDriverAndWritesNothing) {
     };
     const input_case cases[] = {
         {"csv", "brand,model\nA,B\n",
-         "in: the header row lacks a column for: fs; vas or vas_l; re; size or size_cm; qts, or "
-         "qes and qms"},
+         "in: the header row lacks a column for: fs; vas or vas_l; re; size, size_cm, size_mm or "
+         "sd; qts, or qes and qms"},
         {"csv", "brand,model,fs,qts,vas,vas_l,re,size\n",
          "in: the header names both vas and vas_l; give one of them"},
         {"csv", "brand,model,fs,FS,qts,vas,re,size\n", "in: the header names the column fs twice"},
