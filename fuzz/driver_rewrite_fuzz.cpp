@@ -82,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     driver_file file = read_driver_file(path.c_str(), 200);
     require(file.result == file_content::outcome::read);
     std::string before(reinterpret_cast<const char*>(data), size);
-    require(file.bytes == before && file.end <= before.size());
+    require(file.mark == mark_of(before) && file.end <= before.size());
+    driver_records whole = read_driver_records(before, 200);
+    require(whole.end == file.end && whole.drivers.size() == file.drivers.size());
+    for (std::size_t i = 0; i < whole.drivers.size(); ++i)
+        require(driver_record_text(whole.drivers[i]) == driver_record_text(file.drivers[i]));
     int count = static_cast<int>(file.drivers.size());
     if (count == 0) {
         // The editor refuses such a file; it stays as it is.
@@ -98,9 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected += driver_record_text(file.drivers[i]);
     std::string tail = before.substr(file.end);
 
-    change_result written = replace_file_content(
-        path.c_str(), file.bytes,
-        rewritten_content(file.drivers.data(), count, left_out, file.bytes, file.end));
+    change_result written = change_file(path.c_str(), [&](std::string_view current) {
+        return rewrite_of_loaded(current, file.mark, file.end, file.drivers.data(), count,
+                                 left_out);
+    });
     require(written.ok());
     std::string after = read_file(path);
     require(after == expected + tail);

@@ -34,14 +34,15 @@ load_outcome load_driver_file(const char* filename, std::string& reason) {
     driver_list_state& state = driver_list();
     std::copy(file.drivers.begin(), file.drivers.end(), state.list);
     state.data_items = static_cast<std::int16_t>(static_cast<int>(file.drivers.size()) - 1);
-    state.loaded_bytes = std::move(file.bytes);
+    state.loaded_mark = file.mark;
     state.loaded_end = file.end;
     return load_outcome::loaded;
 }
 
-std::string list_content(int left_out) {
+std::optional<file_change> list_rewrite(std::string_view current, int left_out) {
     const driver_list_state& s = driver_list();
-    return rewritten_content(s.list, s.data_items + 1, left_out, s.loaded_bytes, s.loaded_end);
+    return rewrite_of_loaded(current, s.loaded_mark, s.loaded_end, s.list, s.data_items + 1,
+                             left_out);
 }
 
 void sort_list(driver_list_state& s) {

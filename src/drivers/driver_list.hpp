@@ -2,11 +2,14 @@
 // selection and the current data file name. Lives for the whole run.
 #pragma once
 
+#include "engine/driver_file.hpp"
 #include "engine/records.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tuneloft {
 
@@ -21,11 +24,12 @@ struct driver_list_state {
     std::int16_t select = 0;      // the highlighted driver while the chooser runs
     std::int16_t select_hold = 0; // the last accepted choice
     char data_filename[filename_size] = "speaker.dat"; // default_data_filename
-    // The file as it was loaded, and where its loaded records end: a rewrite
-    // from the list writes only while the file still holds these bytes, and
-    // carries over what follows the loaded records (records after the 200th,
-    // a truncated record, what lies after a Ctrl-Z) as it stood.
-    std::string loaded_bytes;
+    // The mark of the file as it was loaded, and where its loaded records
+    // end: a rewrite from the list writes only while the file still holds
+    // what was loaded, and carries over what follows the loaded records
+    // (records after the 200th, a truncated record, what lies after a
+    // Ctrl-Z) as it stands.
+    content_mark loaded_mark;
     std::size_t loaded_end = 0;
 };
 
@@ -40,9 +44,10 @@ enum class load_outcome { loaded, not_opened, not_a_file, not_read };
 // says why: what the name stands for (not_a_file), or the error (not_read).
 load_outcome load_driver_file(const char* filename, std::string& reason);
 
-// The new content of the loaded file: the list without the entry
-// `left_out` (-1 for none), then what followed the loaded records.
-std::string list_content(int left_out);
+// The rewrite of the loaded file from its content `current`: the list
+// without the entry `left_out` (-1 for none), then what followed the loaded
+// records; nothing when the file is no longer the one loaded.
+std::optional<file_change> list_rewrite(std::string_view current, int left_out);
 
 // Sorts the loaded drivers by brand (the engine's sort_by_brand).
 void sort_list(driver_list_state& s);

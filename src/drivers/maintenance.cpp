@@ -24,8 +24,8 @@ void start_message_line() {
 // Rewrites the loaded file from the list, unless another program changed
 // the file since it was loaded: its changes are never overwritten.
 void rewrite_from_list(const char* filename, int left_out) {
-    const driver_list_state& s = driver_list();
-    change_result written = replace_file_content(filename, s.loaded_bytes, list_content(left_out));
+    change_result written = change_file(
+        filename, [left_out](std::string_view current) { return list_rewrite(current, left_out); });
     if (written.ok())
         return;
     start_message_line();

@@ -13,21 +13,77 @@ bool brand_after(const driver& a, const driver& b) {
     return std::strncmp(a.brand, b.brand, sizeof a.brand) > 0;
 }
 
+// FNV-1a over the file's bytes, a part at a time: with the size, what tells
+// a file another program changed since it was loaded from the one loaded,
+// without keeping its bytes.
+struct fingerprint_state {
+    std::uint64_t hash = 14695981039346656037u;
+    void add(std::string_view bytes) {
+        for (char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211u;
+        }
+    }
+};
+
 } // namespace
 
 driver_file read_driver_file(const char* filename, std::size_t limit) {
     driver_file file;
-    file_content content = read_whole_file(filename);
-    file.result = content.result;
-    file.kind = content.kind;
-    file.reason = std::move(content.reason);
-    if (content.result != file_content::outcome::read)
+    file_reader reader;
+    file.result = reader.open(filename);
+    file.kind = reader.kind();
+    file.reason = reader.reason();
+    if (file.result != file_content::outcome::read)
         return file;
-    driver_records records = read_driver_records(content.bytes, limit);
-    file.drivers = std::move(records.drivers);
-    file.end = records.end;
-    file.bytes = std::move(content.bytes);
+    // Every part read is marked, those the records came from and then the
+    // rest of the file.
+    std::uint64_t offset = 0;
+    fingerprint_state state;
+    auto next_part = [&](std::string& part) {
+        if (!reader.read_part(offset, part))
+            return false;
+        offset += part.size();
+        state.add(part);
+        return true;
+    };
+    bool failed = false;
+    if (limit > 0) {
+        streamed_records records = stream_driver_records(next_part, [&](const driver& d) {
+            file.drivers.push_back(d);
+            return file.drivers.size() < limit;
+        });
+        file.end = records.end;
+        failed = records.read_failed;
+    }
+    for (std::string part; !failed;) {
+        failed = !next_part(part);
+        if (part.empty())
+            break;
+    }
+    if (failed) {
+        file.result = file_content::outcome::not_read;
+        file.reason = reader.reason();
+        file.drivers.clear();
+        return file;
+    }
+    file.mark = {offset, state.hash};
     return file;
+}
+
+content_mark mark_of(std::string_view bytes) {
+    fingerprint_state state;
+    state.add(bytes);
+    return {bytes.size(), state.hash};
+}
+
+std::optional<file_change> rewrite_of_loaded(std::string_view current, const content_mark& loaded,
+                                             std::size_t end, const driver* drivers, int count,
+                                             int left_out) {
+    if (mark_of(current) != loaded || end > current.size())
+        return std::nullopt;
+    return file_change{file_change::way::replace,
+                       rewritten_content(drivers, count, left_out, current, end)};
 }
 
 streamed_records each_driver_of(file_reader& reader,

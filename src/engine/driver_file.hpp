@@ -8,27 +8,48 @@
 #include "storage/safe_file.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tuneloft {
 
-// A data file as loaded: its bytes as they were read, the driver records it
-// begins with (at most the limit asked for), and where those end.
+// A data file as the driver list loads it: the driver records it begins
+// with (at most the limit asked for), where those end, and a mark of its
+// whole content, which a rewrite checks before it writes: the file is read
+// in a streaming pass, so that memory does not grow with it.
+struct content_mark {
+    std::uint64_t size = 0;
+    std::uint64_t fingerprint = 0;
+    bool operator==(const content_mark&) const = default;
+};
+
 struct driver_file {
     file_content::outcome result = file_content::outcome::not_read;
     file_kind kind = file_kind::unknown; // what the name stands for, for not_a_file
     std::string reason;                  // for not_opened and not_read
     std::vector<driver> drivers;
-    std::string bytes;
     std::size_t end = 0;
+    content_mark mark;
 };
 
 // Reads `filename` (never blocking on a FIFO or device) and the drivers it
 // begins with, at most `limit` of them (read_driver_records).
 driver_file read_driver_file(const char* filename, std::size_t limit);
+
+// The mark of a content held whole, as read_driver_file makes it.
+content_mark mark_of(std::string_view bytes);
+
+// The rewrite of a loaded file from `count` drivers in their order but the
+// one at `left_out` (-1 for none), then what followed the loaded records
+// as it stands: nothing when the file's content `current` is no longer the
+// one loaded (another program changed it meanwhile).
+std::optional<file_change> rewrite_of_loaded(std::string_view current, const content_mark& loaded,
+                                             std::size_t end, const driver* drivers, int count,
+                                             int left_out);
 
 // The drivers an open data file begins with, read in one pass from its
 // start and each handed to `take` (false stops the pass): those that
