@@ -313,10 +313,6 @@ struct xml_reading {
         take(row);
     }
 
-    void stop(std::string why) {
-        problem = std::move(why);
-        XML_StopParser(parser, XML_FALSE);
-    }
 };
 
 void start_element(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -336,12 +332,14 @@ void end_element(void* data, const XML_Char*) {
     --static_cast<xml_reading*>(data)->depth;
 }
 
-// An entity the parser did not expand (one declared in an external DTD,
-// which is never read): refused, not stored as its name.
-void skipped_entity(void* data, const XML_Char* name, int) {
+// A document that needs a DTD from outside (an external subset, a
+// parameter entity) is refused: that DTD is never read, and expat drops an
+// entity it would declare from an attribute without a word.
+int not_standalone(void* data) {
     auto& r = *static_cast<xml_reading*>(data);
-    r.stop("the entity &" + std::string(name) + "; is not expanded, line " +
-           std::to_string(XML_GetCurrentLineNumber(r.parser)));
+    r.problem = "it needs a DTD from outside the file, which is not read, line " +
+                std::to_string(XML_GetCurrentLineNumber(r.parser));
+    return XML_STATUS_ERROR;
 }
 
 class xml_parser_owner {
@@ -433,13 +431,17 @@ bool starts_number(std::string_view text) {
             text[0] == '-' || text[0] == '+');
 }
 
-// A number with something after it: a unit, known or not.
-bool number_then_more(std::string_view text) {
+// A number followed by a word, as a unit would be: a letter, a sign such as
+// "\"" or one beyond ASCII ("\u03a9"), not another number.
+bool number_then_word(std::string_view text) {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end != text.data() + text.size();
+    if (error != std::errc())
+        return false;
+    std::string_view rest = trimmed(std::string_view(end, text.data() + text.size() - end));
+    return !rest.empty() && !starts_number(rest);
 }
 
 struct row_check {
@@ -467,7 +469,7 @@ struct row_check {
         if (units != nullptr)
             if (std::optional<double> n = with_unit(joined_unit, v.kind))
                 return n;
-        if (units != nullptr && number_then_more(typed))
+        if (units != nullptr && number_then_word(typed))
             problem(std::string(v.name) + " " + shown(v.text) + " has a unit this import does " +
                     "not take (" + units + ")");
         else
@@ -652,7 +654,7 @@ std::vector<std::string> read_qspeakers_rows(std::string_view bytes, const row_s
     xml_reading r{.parser = parser.get(), .take = take};
     XML_SetUserData(parser.get(), &r);
     XML_SetElementHandler(parser.get(), start_element, end_element);
-    XML_SetSkippedEntityHandler(parser.get(), skipped_entity);
+    XML_SetNotStandaloneHandler(parser.get(), not_standalone);
     // Fed in parts, as XML_Parse takes an int's length.
     constexpr std::size_t part = 1 << 20;
     std::size_t from = 0;

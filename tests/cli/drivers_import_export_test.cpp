@@ -5,6 +5,7 @@
 
 #include "cli/commands.hpp"
 #include "designs/driver_import.hpp"
+#include "designs/failures.hpp"
 #include "engine/data_file.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <vector>
 #include <sys/stat.h>
 
 namespace tuneloft {
@@ -222,12 +224,25 @@ TEST(CsvImport, DerivesAMissingQAsDriverEntryDoes) {
     }
 }
 
+// Entities that expand to 10^9 times their size.
+std::string billion_laughs() {
+    std::string text = "<!DOCTYPE speakers [\n<!ENTITY l0 \"lol\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        text += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            text += "&l" + std::to_string(level - 1) + ";";
+        text += "\">\n";
+    }
+    return text + "]>\n<speakers>\n<speaker vendor=\"&l9;\"/>\n</speakers>\n";
+}
+
 TEST(Import, RefusesInputThatGivesNoDriverAndWritesNothing) {
     struct input_case {
         const char* format;
         const char* content;
         const char* first_line;
     };
+    const std::string laughs = billion_laughs();
     const input_case cases[] = {
         {"csv", "brand,model\nA,B\n",
          "in: the header row lacks a column for: fs; vas or vas_l; re; size, size_cm, size_mm or "
@@ -244,6 +259,35 @@ TEST(Import, RefusesInputThatGivesNoDriverAndWritesNothing) {
          "in: no <speaker> element under the root element"},
         {"qspeakers", "<speakers>\n<speaker vendor=\"A\" model=\"B\"/>\n</speakers>\n",
          "no row of in gives a driver; nothing was added to "},
+        // A CSV the parser cannot split adds nothing, not even its good rows.
+        {"csv", "brand,model,fs,qts,vas,re,size\nA,B,30,0.4,1,6,8\nC,\"D,30,0.4,1,6,8\n",
+         "in: the row that begins on line 3 cannot be split into fields: a quoted field in it "
+         "does not end; nothing was added"},
+        {"csv", "brand,model,fs,qts,vas,re,size\nA,\"B,30,0.4,1,6,8\nC,\"D\",30,0.4,1,6,8\n",
+         "in: the row that begins on line 2 cannot be split into fields: a quote on line 3 "
+         "stands where none may"},
+        {"csv", "brand,model,fs,qts,vas,re,size\nA,B,30,0.4,1,6,8\"\n",
+         "in: the row that begins on line 2 cannot be split into fields: a quote on line 2 "
+         "stands where none may"},
+        {"csv", "brand,model,fs,qts,vas,re,size\nA,B,30,0.4,1,6,8\nC,D,30,0.4,1,6\n",
+         "in: the CSV cannot be split into the header's columns; nothing was added:"},
+        // XML that is not well-formed, or whose entities are not expanded.
+        {"qspeakers", "<speakers>\n<speaker vendor=\"A&nbsp;\"/>\n</speakers>\n",
+         "in: no XML this import reads (undefined entity, line 2)"},
+        {"qspeakers", "<speakers>\n<speaker vendor=\"A\" vendor=\"B\"/>\n</speakers>\n",
+         "in: no XML this import reads (duplicate attribute, line 2)"},
+        {"qspeakers", "<speakers>\n<speaker vendor=\"A\"/>\n</speakers>\n<speakers/>\n",
+         "in: no XML this import reads (junk after document element, line 4)"},
+        {"qspeakers",
+         "<!DOCTYPE speakers SYSTEM \"speakers.dtd\">\n<speakers>\n<speaker vendor=\"A&x;\" "
+         "model=\"B\" fs=\"30\" qts=\"0.4\" vas=\"20\" re=\"6\" dia=\"0.2\"/>\n</speakers>\n",
+         "in: no XML this import reads (it needs a DTD from outside the file, which is not read, "
+         "line 1)"},
+        {"qspeakers",
+         "<!DOCTYPE s [<!ENTITY x SYSTEM \"/etc/passwd\">]>\n<speakers>\n<speaker vendor=\"&x;\""
+         "/>\n</speakers>\n",
+         "in: no XML this import reads (reference to external entity in attribute, line 3)"},
+        {"qspeakers", laughs.c_str(), "in: no XML this import reads (limit on input amplification"},
     };
     testing::working_directory dir;
     std::string old_bytes = testing::numbered_drivers_text(2);
@@ -310,6 +354,170 @@ TEST(Export, CsvImportsBackToTheSameRecords) {
     cli_run exported = run({"export", "--file", TUNELOFT_SAMPLE_DATA, "json"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, run({"drivers", "--file", TUNELOFT_SAMPLE_DATA, "--json"}).out);
+}
+
+TEST(CsvImport, NamesEveryRowOfAnotherFieldCountAndAddsNothing) {
+    testing::working_directory dir;
+    std::string csv = "brand,model,fs,qts,vas,re,size\n";
+    for (int row = 2; row <= 30; ++row) {
+        bool short_row = row == 3 || row >= 19;
+        csv += "A,B,30,0.4,1,6" + std::string(short_row ? "" : ",8") +
+               (row == 5 ? ",9,\"two\nlines\"" : "") + "\n";
+    }
+    testing::write_bytes("in", csv);
+    testing::write_bytes("old.dat", testing::numbered_drivers_text(2));
+    cli_run refused = run({"import", "csv", "in", "--to", "old.dat"});
+    EXPECT_EQ(refused.status, 2);
+    std::vector<std::string> lines = lines_of(refused.err);
+    ASSERT_EQ(lines.size(), 12u) << refused.err;
+    EXPECT_EQ(lines[0], "tuneloft-cli: in: the CSV cannot be split into the header's columns; "
+                        "nothing was added:");
+    EXPECT_EQ(lines[1], "line 3: 6 fields where the header has 7");
+    EXPECT_EQ(lines[2], "lines 5 to 6: 9 fields where the header has 7");
+    EXPECT_EQ(lines[3], "line 20: 6 fields where the header has 7");
+    EXPECT_EQ(lines[11], "and 4 more rows");
+    EXPECT_EQ(testing::read_bytes("old.dat"), testing::numbered_drivers_text(2));
+}
+
+// A CSV row of the columns brand, model, fs, qts, vas, re, size and the
+// case's column, with the case's cell in it.
+import_result imported_cell(const std::string& column, const std::string& cell) {
+    std::vector<std::pair<std::string, std::string>> cells = {
+        {"brand", "A"}, {"model", "B"}, {"fs", "30"}, {"qts", "0.4"},
+        {"vas", "1"},   {"re", "6"},    {"size", "8"}};
+    auto same_field = [&](const std::string& name) {
+        const driver_column* a = column_named(name);
+        const driver_column* b = column_named(column);
+        return a != nullptr && b != nullptr && a->field == b->field;
+    };
+    std::erase_if(cells, [&](const auto& c) { return same_field(c.first); });
+    cells.emplace_back(column, cell);
+    std::string header, row;
+    for (const auto& [name, text] : cells) {
+        header.append(header.empty() ? "" : ",").append(name);
+        row.append(row.empty() ? "\"" : ",\"").append(text).append("\"");
+    }
+    return drivers_of_rows(csv_import_rows(header + "\n" + row + "\n").rows);
+}
+
+TEST(CsvImport, TakesValuesWithTheirUnitsAndThePistonsArea) {
+    struct unit_case {
+        const char* column;
+        const char* cell;
+        driver_field field;
+        double expected; // in the record's unit
+    };
+    // 8 in of diameter is an area of pi 4^2 = 50.26548 in2 = 324.2944 cm2.
+    const unit_case cases[] = {
+        {"vas", "62 l", driver_field::vas, 62 / 28.32},
+        {"vas", "62l", driver_field::vas, 62 / 28.32},
+        {"vas", "2.5 ft3", driver_field::vas, 2.5},
+        {"vas_l", "62", driver_field::vas, 62 / 28.32},
+        {"vas_l", "2.5 ft3", driver_field::vas, 2.5},
+        {"xmax", "11 mm", driver_field::xmax, 11 / 25.4},
+        {"xmax_mm", "0.5 in", driver_field::xmax, 0.5},
+        {"xmax_mm", "-0", driver_field::xmax, 0},
+        {"size", "5.5 in", driver_field::size, 5.5},
+        {"size", "13.97 cm", driver_field::size, 5.5},
+        {"size", "0.1397 m", driver_field::size, 5.5},
+        {"size_cm", "55 mm", driver_field::size, 5.5 / 2.54},
+        {"size_mm", "139.7", driver_field::size, 5.5},
+        {"sd", "50.26548", driver_field::size, 8},
+        {"sd", "50.26548 in2", driver_field::size, 8},
+        {"sd", "324.2944 cm2", driver_field::size, 8},
+        {"sd", "0.03242944 m2", driver_field::size, 8},
+        {"fs", "35 Hz", driver_field::fs, 35},
+        {"re", "6.2 ohm", driver_field::re, 6.2},
+        {"re", "6.2\u03a9", driver_field::re, 6.2},
+        {"rms", "60 W", driver_field::rms, 60},
+        {"power", "100", driver_field::rms, 100},
+        {"power", "100 watts", driver_field::rms, 100},
+    };
+    for (const unit_case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.cell);
+        import_result result = imported_cell(c.column, c.cell);
+        ASSERT_EQ(result.drivers.size(), 1u) << result.skipped.front();
+        EXPECT_NEAR(*record_value(result.drivers.front(), c.field), c.expected, 2e-5);
+    }
+    // -0 is stored as 0, never as "-0.000".
+    EXPECT_EQ(driver_record_text(imported_cell("xmax", "-0").drivers.front()),
+              "A@B@@\r\n0.440 4.400 0.400 1.000 30.000\r\n0.000 6.000 8.000 0\r\n");
+}
+
+TEST(CsvImport, RefusesAValueThatWouldNotReadBackOrImportAgain) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"vas", "62 gal"}, "vas \"62 gal\" has a unit this import does not take (ft3 or l)"},
+        {{"qts", "0.4 l"}, "qts \"0.4 l\" is no number"},
+        {{"xmax", "6 2"}, "xmax \"6 2\" is no number"},
+        {{"sd", "-50"}, "sd must be above zero, not -50"},
+        {{"sd", "1e-7"}, "sd 1e-7 gives a diameter that is too small to store"},
+        {{"fs", "99999999.9996"}, "fs 99999999.9996 is too large to store"},
+        {{"vas_l", "2831999999.99"}, "vas_l 2831999999.99 is too large to store"},
+        {{"brand", "@ @"}, "brand \"@ @\" holds no text besides separators and blanks"},
+        {{"model", "\t"}, "model is missing"},
+    };
+    for (const auto& [cell, why] : cases) {
+        SCOPED_TRACE(std::string(cell.first) + " " + cell.second);
+        import_result result = imported_cell(cell.first, cell.second);
+        EXPECT_TRUE(result.drivers.empty());
+        EXPECT_EQ(result.skipped, std::vector<std::string>{std::string("line 2 skipped: ") + why});
+    }
+    for (const char* header :
+         {"brand,model,fs,qts,vas,re,size,sd", "brand,model,fs,qts,vas,re,size,rms,power"}) {
+        std::string second = std::string(header).substr(std::string(header).rfind(',') + 1);
+        std::string first = second == "sd" ? "size" : "rms";
+        EXPECT_THROW(
+            {
+                try {
+                    csv_import_rows(std::string(header) + "\n");
+                } catch (const refused_input& e) {
+                    EXPECT_EQ(std::string(e.what()),
+                              "the header names both " + first + " and " + second +
+                                  "; give one of them");
+                    throw;
+                }
+            },
+            refused_input);
+    }
+}
+
+TEST(Export, MetricCsvImportsBackToTheSameRecords) {
+    testing::working_directory dir;
+    testing::write_bytes("odd.dat", testing::named_record(" M\x81ller, Sons ", "\"Q\" 8", " x ") +
+                                        driver_record_text(testing::worked_example_driver()));
+    cli_run sample = run({"export", "--file", TUNELOFT_SAMPLE_DATA, "--metric", "csv"});
+    ASSERT_EQ(sample.status, 0) << sample.err;
+    std::vector<std::string> lines = lines_of(sample.out);
+    EXPECT_EQ(lines[0], "brand,model,fs,qts,qes,qms,vas_l,re,xmax_mm,size_mm,rms,notes");
+    // Nordwave NW-10: Vas 2.65 ft3, Xmax 0.254 in, 8.1 in across.
+    EXPECT_EQ(lines[1].rfind("\"Nordwave\",\"NW-10\",", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(",75.048,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",6.4516,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",205.74,"), std::string::npos) << lines[1];
+    for (const std::string& file : {std::string(TUNELOFT_SAMPLE_DATA), std::string("odd.dat")}) {
+        cli_run exported = run({"export", "--file", file, "--metric", "csv", "-o", "out.csv"});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        fs::remove("copy.dat");
+        cli_run imported = run({"import", "csv", "out.csv", "--to", "copy.dat"});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        std::vector<driver> original = read_driver_records(testing::read_bytes(file), 1000).drivers;
+        EXPECT_EQ(testing::read_bytes("copy.dat"), records_text(original)) << file;
+    }
+}
+
+TEST(Import, SaysWhenTheFileHoldsMoreDriversThanTheProgramLists) {
+    testing::working_directory dir;
+    std::string csv = "brand,model,fs,qts,vas,re,size\nA,B,30,0.4,1,6,8\nC,D,30,0.4,1,6,8\n";
+    testing::write_bytes("in.csv", csv);
+    for (int before : {198, 199, 250}) {
+        SCOPED_TRACE(before);
+        testing::write_bytes("s.dat", testing::numbered_drivers_text(before));
+        cli_run imported = run({"import", "csv", "in.csv", "--to", "s.dat"});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        std::string note = "tuneloft-cli: s.dat now holds " + std::to_string(before + 2) +
+                           " drivers; tuneloft lists only the first 200\n";
+        EXPECT_EQ(imported.err, before + 2 > 200 ? note : "");
+    }
 }
 
 TEST(Import, RefusesAFifoOrADirectoryInOneLineWithoutBlocking) {

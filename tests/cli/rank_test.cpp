@@ -467,6 +467,36 @@ TEST(Rank, ThreadsGiveExactlyWhatOneThreadGives) {
     }
 }
 
+// A file is ranked a part at a time: the numbers and rows run on across
+// the parts as if the whole file were ranked at once.
+TEST(Rank, AFileRankedAPartAtATimeGivesWhatItsDriversGiveAtOnce) {
+    testing::working_directory dir;
+    std::vector<driver> drivers;
+    std::string text;
+    for (int n = 1; n <= 8192 + 300; ++n) {
+        drivers.push_back(testing::numbered_driver(n % 300 + 1));
+        if (n == 8200)
+            drivers.back().fs = 0; // left out, in the second part
+        text += driver_record_text(drivers.back());
+    }
+    testing::write_bytes("many.dat", text);
+    rank_request request;
+    request.order = rank_order::spl;
+    driver_source source("many.dat");
+    ranking streamed = rank_drivers(source, request, 4);
+    // The records as the file holds them, with three decimals.
+    drivers = testing::read_all_records(text);
+    EXPECT_TRUE(same_rows(streamed, rank_drivers(drivers, request, 4)));
+    EXPECT_EQ(streamed.left_out, 1u);
+    EXPECT_EQ(streamed.rows.size(), drivers.size() - 1);
+    const ranked_design& last = *std::max_element(
+        streamed.rows.begin(), streamed.rows.end(),
+        [](const ranked_design& a, const ranked_design& b) { return a.number < b.number; });
+    EXPECT_EQ(last.number, drivers.size());
+    EXPECT_STREQ(last.brand, drivers.back().brand);
+    EXPECT_STREQ(last.model, drivers.back().model);
+}
+
 TEST_F(rank_files, TheWholeFileIsRankedNotOnlyTheFirst200) {
     testing::write_bytes("speaker.dat", testing::numbered_drivers_text(250));
     json ranking = ranked({"--sort", "volume", "--jobs", "3"});
