@@ -2,7 +2,7 @@
 # Installs what is missing, checks the formatting, builds Tuneloft twice
 # (optimised, and with the address and undefined-behaviour sanitizers), runs
 # every test in both and fuzzes the driver file reader and rewrite and the
-# kept design's reader, a minute each, at once.
+# kept design's reader and the two imports, a minute each, at once.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-dependencies.sh --tests
@@ -35,17 +35,20 @@ done
 # The whole tree under clang (which checks that it builds warning-free
 # there; the sanitize build has run the tests), then each fuzz target under
 # libFuzzer with the sanitizers, for a bounded time: the driver file reader,
-# the path from a data file to its rewrite, the kept design's reader.
+# the path from a data file to its rewrite, the kept design's reader, the
+# CSV and XML imports.
 echo "=== fuzz build (clang)"
 cmake --preset fuzz "$werror" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-fuzz_targets=(driver_reader driver_rewrite kept_design_reader)
+fuzz_targets=(driver_reader driver_rewrite kept_design_reader csv_import xml_import)
 fuzz_seconds=60
 # A target's seeds: the sample data file and fuzz/corpus/, or a corpus of
 # its own.
 seeds_of() {
     case "$1" in
     kept_design_reader) echo fuzz/kept_design_corpus/* ;;
+    csv_import) echo tests/cli/data/drivers_import.csv fuzz/csv_corpus/* ;;
+    xml_import) echo tests/cli/data/drivers_qspeakers.xml fuzz/xml_corpus/* ;;
     *) echo data/speaker.dat fuzz/corpus/* ;;
     esac
 }

@@ -306,10 +306,14 @@ struct xml_reading {
                     std::to_string(speakers) + ")";
         for (const speaker_attribute& a : speaker_attributes)
             row[a.field] = {a.name, "", a.kind, a.per_record_unit};
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2)
-            for (const speaker_attribute& known : speaker_attributes)
-                if (std::strcmp(a[0], known.name) == 0)
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            for (const speaker_attribute& known : speaker_attributes) {
+                if (std::strcmp(a[0], known.name) == 0) {
                     row[known.field].text = a[1];
+                    break;
+                }
+            }
+        }
         take(row);
     }
 

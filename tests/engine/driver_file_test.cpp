@@ -140,9 +140,11 @@ TEST(DriverFile, AStreamingPassTakesWhatTheWholeContentGives) {
         {"a line longer than a megabyte",
          records + long_line_record(longest_record_line + 1) + records, 30},
     };
-    for (const auto& [what, bytes, drivers] : files) {
+    for (const odd_file& file : files) {
+        const std::string& bytes = file.bytes;
+        const char* what = file.what;
         driver_records whole = read_driver_records(bytes, SIZE_MAX);
-        EXPECT_EQ(whole.drivers.size(), drivers) << what;
+        EXPECT_EQ(whole.drivers.size(), file.drivers) << what;
         record_span span = driver_record_span(bytes);
         EXPECT_EQ(span.count, whole.drivers.size()) << what;
         EXPECT_EQ(span.end, whole.end) << what;
