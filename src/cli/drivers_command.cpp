@@ -17,35 +17,61 @@ struct drivers_options {
     bool json = false;
 };
 
-void write_json_list(driver_source& source, std::ostream& out) {
+// The listing, kept until it is a few megabytes long and then written: one
+// of fewer drivers goes out only after the file's lock is released, so that
+// a pager reading it slowly never keeps another program from changing the
+// file, and a listing of a huge file still takes little memory.
+class listing {
+  public:
+    explicit listing(std::ostream& out) : out_(out) {}
+    void add(const std::string& text) {
+        pending_ += text;
+        if (pending_.size() >= part_size) {
+            out_ << pending_;
+            pending_.clear();
+        }
+    }
+    void finish() { out_ << pending_; }
+
+  private:
+    static constexpr std::size_t part_size = 8 << 20;
+    std::ostream& out_;
+    std::string pending_;
+};
+
+void write_json_list(driver_source& source, listing& out) {
     source.each_driver([&](const driver& d, std::size_t number) {
-        out << json_list_part(d, number);
+        out.add(json_list_part(d, number));
         return true;
     });
-    out << json_list_end;
+    out.add(json_list_end);
 }
 
 // One pass for the columns' widths, one for the rows, both under the lock
 // the source holds, so that they see the same drivers.
-void write_table(driver_source& source, std::ostream& out) {
+void write_table(driver_source& source, listing& out) {
     driver_table table = new_driver_table();
     source.each_driver([&](const driver& d, std::size_t number) {
         widen_for(table, d, number);
         return true;
     });
-    out << table_heading(table);
+    out.add(table_heading(table));
     source.each_driver([&](const driver& d, std::size_t number) {
-        out << table_row(table, d, number);
+        out.add(table_row(table, d, number));
         return true;
     });
 }
 
 void run_drivers(const drivers_options& o, cli_streams& io) {
-    driver_source source(o.file);
-    if (o.json)
-        write_json_list(source, io.out);
-    else
-        write_table(source, io.out);
+    listing out(io.out);
+    {
+        driver_source source(o.file);
+        if (o.json)
+            write_json_list(source, out);
+        else
+            write_table(source, out);
+    }
+    out.finish();
 }
 
 } // namespace

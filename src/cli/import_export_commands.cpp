@@ -127,13 +127,15 @@ void run_import(const import_options& o, cli_streams& io) {
 
 void run_export(const export_options& o, cli_streams& io) {
     bool csv = o.format == "csv";
-    driver_source source(o.file);
     csv_units units = o.metric ? csv_units::metric : csv_units::record;
     std::string content = csv ? csv_heading(units) : "";
-    source.each_driver([&](const driver& d, std::size_t number) {
-        content += csv ? csv_row(d, units) : json_list_part(d, number);
-        return true;
-    });
+    {
+        driver_source source(o.file);
+        source.each_driver([&](const driver& d, std::size_t number) {
+            content += csv ? csv_row(d, units) : json_list_part(d, number);
+            return true;
+        });
+    }
     if (!csv)
         content += json_list_end;
     if (o.output.empty())

@@ -95,8 +95,11 @@ unsigned threads_of(const rank_options& o) {
 void run_rank(const rank_options& o, cli_streams& io) {
     rank_request request = request_of(o);
     unsigned threads = threads_of(o);
-    driver_source source(o.file);
-    ranking r = rank_drivers(source, request, threads);
+    // The file is released before the table is written.
+    ranking r = [&] {
+        driver_source source(o.file);
+        return rank_drivers(source, request, threads);
+    }();
     if (r.rows.empty() && r.left_out == r.drivers)
         throw refused_input("no driver of " + o.file + " gives a design that can be computed");
     if (r.rows.empty())

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -32,11 +33,12 @@ constexpr int could_not_prepare = 77;
 // Starts tuneloft-cli in the working directory, its output and errors to
 // files beside the data; `in_child` runs in the child before the program.
 pid_t start_cli(const std::vector<std::string>& arguments, const std::string& name = "run",
-                const std::function<void()>& in_child = {}) {
+                const std::function<void()>& in_child = {}, int output = -1) {
     pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    int out = ::open((name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out = output >= 0 ? output
+                          : ::open((name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = ::open((name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
         ::_exit(could_not_prepare);
@@ -263,6 +265,28 @@ TEST_F(import_safety, TwoImportsAtOnceBothAddAllTheirDrivers) {
             EXPECT_EQ(std::string(d.model), std::to_string(i % 300 + 1));
         }
     }
+}
+
+// A listing that a pager reads slowly, or not at all, holds no lock on the
+// file while it waits: an import meanwhile is made at once.
+TEST_F(import_safety, AListingReadSlowlyKeepsNoImportWaiting) {
+    write_bytes("data/s.dat", testing::numbered_drivers_text(2000));
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    pid_t listing = start_cli({"drivers", "--file", "data/s.dat"}, "listing", {}, pipe_ends[1]);
+    ::close(pipe_ends[1]);
+    // Its table is larger than a pipe holds: it waits for a reader.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    binary_run imported = run_binary({"import", "csv", "in.csv", "--to", "data/s.dat"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    std::string table;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        table.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_ends[0]);
+    EXPECT_EQ(finished(listing), 0);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2001);
+    EXPECT_EQ(testing::read_all_records(read_bytes("data/s.dat")).size(), 2400u);
 }
 
 } // namespace
