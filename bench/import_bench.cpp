@@ -79,8 +79,8 @@ void csv_parser_alone_yardstick(benchmark::State& state) {
     for (auto _ : state) {
         csv_parser parser;
         csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
-        benchmark::DoNotOptimize(csv_parse(&parser, csv.data(), csv.size(), nullptr, nullptr,
-                                           nullptr));
+        benchmark::DoNotOptimize(
+            csv_parse(&parser, csv.data(), csv.size(), nullptr, nullptr, nullptr));
         csv_fini(&parser, nullptr, nullptr, nullptr);
         csv_free(&parser);
     }

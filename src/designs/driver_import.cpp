@@ -130,9 +130,9 @@ struct csv_reading {
     }
 
     std::string lines_of_row() const {
-        return row_line == line ? "line " + std::to_string(line)
-                                : "lines " + std::to_string(row_line) + " to " +
-                                      std::to_string(line);
+        return row_line == line
+                   ? "line " + std::to_string(line)
+                   : "lines " + std::to_string(row_line) + " to " + std::to_string(line);
     }
 
     void data_row() {
@@ -316,7 +316,6 @@ struct xml_reading {
         }
         take(row);
     }
-
 };
 
 void start_element(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -430,9 +429,8 @@ std::optional<double> with_unit(std::string_view text, quantity_kind kind) {
 }
 
 bool starts_number(std::string_view text) {
-    return !text.empty() &&
-           (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.' ||
-            text[0] == '-' || text[0] == '+');
+    return !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.' ||
+                             text[0] == '-' || text[0] == '+');
 }
 
 // A number followed by a word, as a unit would be: a letter, a sign such as

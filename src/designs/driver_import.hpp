@@ -18,10 +18,10 @@ namespace tuneloft {
 // One value of a row: the input's name for it (a column or an attribute)
 // and its text as written, empty when not given.
 struct import_value {
-    std::string_view name;                      // names that live as long as the program
-    std::string text;                           // UTF-8
-    quantity_kind kind = quantity_kind::plain;  // of the value as written
-    double per_record_unit = 1;                 // a bare number's unit in the record's
+    std::string_view name;                     // names that live as long as the program
+    std::string text;                          // UTF-8
+    quantity_kind kind = quantity_kind::plain; // of the value as written
+    double per_record_unit = 1;                // a bare number's unit in the record's
 };
 
 // One driver as its input gives it, a value for each field.

@@ -93,7 +93,8 @@ driver_source::driver_source(const std::string& filename) : filename_(filename) 
 std::size_t
 driver_source::each_driver(const std::function<bool(const driver&, std::size_t number)>& take) {
     std::size_t number = 0;
-    streamed_records pass = each_driver_of(reader_, [&](const driver& d) { return take(d, ++number); });
+    streamed_records pass =
+        each_driver_of(reader_, [&](const driver& d) { return take(d, ++number); });
     if (pass.read_failed)
         throw command_failure("Sorry, " + filename_ + " could not be read (" + reader_.reason() +
                               ").");

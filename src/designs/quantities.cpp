@@ -137,8 +137,7 @@ std::optional<double> decibels_of(std::string_view text) {
 }
 
 std::optional<double> ohms_of(std::string_view text) {
-    constexpr unit units[] = {
-        {"ohm", 1.0}, {"ohms", 1.0}, {"\u03a9", 1.0}, {"\u2126", 1.0}};
+    constexpr unit units[] = {{"ohm", 1.0}, {"ohms", 1.0}, {"\u03a9", 1.0}, {"\u2126", 1.0}};
     return with_units(text, units);
 }
 

@@ -124,11 +124,12 @@ void keep_designs(const std::vector<std::optional<ranked_design>>& designs,
 // Equal keys keep file order. The rows are sorted in place (a stable sort
 // would take a buffer of half as many rows again), the number breaking ties.
 void sort_rows(ranking& r, rank_order order) {
-    std::sort(r.rows.begin(), r.rows.end(), [order](const ranked_design& a, const ranked_design& b) {
-        double ka = sort_key(a, order);
-        double kb = sort_key(b, order);
-        return ka < kb || (ka == kb && a.number < b.number);
-    });
+    std::sort(r.rows.begin(), r.rows.end(),
+              [order](const ranked_design& a, const ranked_design& b) {
+                  double ka = sort_key(a, order);
+                  double kb = sort_key(b, order);
+                  return ka < kb || (ka == kb && a.number < b.number);
+              });
 }
 
 // Writes a text made a part at a time to `out`, a part once it is this long.

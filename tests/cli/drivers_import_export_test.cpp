@@ -15,8 +15,8 @@
 
 #include <cstdint>
 #include <sstream>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tuneloft {
 namespace {
@@ -471,9 +471,8 @@ TEST(CsvImport, RefusesAValueThatWouldNotReadBackOrImportAgain) {
                 try {
                     csv_import_rows(std::string(header) + "\n");
                 } catch (const refused_input& e) {
-                    EXPECT_EQ(std::string(e.what()),
-                              "the header names both " + first + " and " + second +
-                                  "; give one of them");
+                    EXPECT_EQ(std::string(e.what()), "the header names both " + first + " and " +
+                                                         second + "; give one of them");
                     throw;
                 }
             },

@@ -37,8 +37,8 @@ pid_t start_cli(const std::vector<std::string>& arguments, const std::string& na
     pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    int out = output >= 0 ? output
-                          : ::open((name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out =
+        output >= 0 ? output : ::open((name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = ::open((name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
         ::_exit(could_not_prepare);
@@ -66,7 +66,7 @@ struct binary_run {
 };
 
 binary_run run_binary(const std::vector<std::string>& arguments,
-                const std::function<void()>& in_child = {}) {
+                      const std::function<void()>& in_child = {}) {
     int status = finished(start_cli(arguments, "run", in_child));
     return {status, read_bytes("run.out"), read_bytes("run.err")};
 }
@@ -261,7 +261,8 @@ TEST_F(import_safety, TwoImportsAtOnceBothAddAllTheirDrivers) {
         std::string first = drivers[old_count].brand;
         for (std::size_t i = 0; i < 600; ++i) {
             const driver& d = drivers[old_count + i];
-            EXPECT_EQ(std::string(d.brand), i < 300 ? first : (first == "Alpha" ? "Beta" : "Alpha"));
+            EXPECT_EQ(std::string(d.brand),
+                      i < 300 ? first : (first == "Alpha" ? "Beta" : "Alpha"));
             EXPECT_EQ(std::string(d.model), std::to_string(i % 300 + 1));
         }
     }

@@ -133,8 +133,7 @@ TEST(DriverFile, AStreamingPassTakesWhatTheWholeContentGives) {
         {"bare line feeds and no last line end", "A@B@C@\n1 2 3 4 5\n6 7 8 9", 1},
         {"a truncated record", records + "Half@record@\r\n1 2 3 4 5\r\n", 30},
         {"a Ctrl-Z", records + "\x1a" + testing::numbered_record(31), 30},
-        {"binary data", records + std::string("A@B@\r\n1 2\0 3\r\n6 7 8 9\r\n", 23) + records,
-         30},
+        {"binary data", records + std::string("A@B@\r\n1 2\0 3\r\n6 7 8 9\r\n", 23) + records, 30},
         {"a record without an \"@\"", records + "no separator\r\n1\r\n2\r\n" + records, 30},
         {"a line of a megabyte", long_line_record(longest_record_line) + records, 31},
         {"a line longer than a megabyte",
@@ -207,8 +206,7 @@ TEST(DriverFile, ANewFileIsMadeWholeOrNotAtAllAndNeverReplacesOne) {
     EXPECT_EQ(create_file_with_content("new.dat", "other").result,
               change_result::outcome::changed_meanwhile);
     EXPECT_EQ(testing::read_bytes("new.dat"), "content");
-    EXPECT_EQ(create_file_with_content("missing/new.dat", "x").reason,
-              "No such file or directory");
+    EXPECT_EQ(create_file_with_content("missing/new.dat", "x").reason, "No such file or directory");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_EQ(entry.path().filename(), "new.dat");
 }
