@@ -22,6 +22,8 @@ namespace tuneloft {
 // The driver's quantities, in the order the listings show them.
 enum class driver_field { brand, model, fs, qts, qes, qms, vas, re, xmax, size, rms, notes };
 inline constexpr std::size_t driver_field_count = 12;
+static_assert(static_cast<std::size_t>(driver_field::notes) + 1 == driver_field_count,
+              "notes stays the last field, and the count follows the fields");
 
 // What a column's values are, and so the units a value given with one may
 // carry ("62 l", "11 mm"). `plain` has none (the Q values).
