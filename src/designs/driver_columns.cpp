@@ -17,7 +17,7 @@ constexpr unsigned everywhere = in_table | in_json | in_csv | in_metric_csv;
 
 // The record's units are those of the CSV without a unit in its names; the
 // metric CSV gives volumes in litres and lengths in millimetres.
-constexpr driver_column columns[] = {
+constexpr driver_column driver_column_table[] = {
     {"brand", "brand", "brand", driver_field::brand, quantity_kind::text, 1, 0, everywhere},
     {"model", "model", "model", driver_field::model, quantity_kind::text, 1, 0, everywhere},
     {"fs", "fs_hz", "fs Hz", driver_field::fs, quantity_kind::frequency, 1, 3, everywhere},
@@ -101,7 +101,7 @@ std::string table_cell(const driver& d, const driver_column& c) {
 // Calls `each(cell, numeric)` for the number and every column of the table.
 template <typename Each> void each_table_cell(const driver& d, std::size_t number, Each each) {
     each(std::to_string(number), true);
-    for (const driver_column& c : columns)
+    for (const driver_column& c : driver_column_table)
         if (has(c, in_table))
             each(table_cell(d, c), c.kind != quantity_kind::text);
 }
@@ -169,18 +169,18 @@ column_output csv_output(csv_units units) {
 } // namespace
 
 std::span<const driver_column> driver_columns() {
-    return columns;
+    return driver_column_table;
 }
 
-const driver_column* column_named(std::string_view name) {
-    for (const driver_column& c : columns)
+const driver_column* driver_column_named(std::string_view name) {
+    for (const driver_column& c : driver_column_table)
         if (c.name == name)
             return &c;
     return nullptr;
 }
 
 std::string_view field_name(driver_field field) {
-    for (const driver_column& c : columns)
+    for (const driver_column& c : driver_column_table)
         if (c.field == field)
             return c.name;
     return {};
@@ -188,7 +188,7 @@ std::string_view field_name(driver_field field) {
 
 std::string column_names(column_output where) {
     std::string out;
-    for (const driver_column& c : columns)
+    for (const driver_column& c : driver_column_table)
         if (has(c, where))
             out.append(out.empty() ? "" : ", ").append(where == in_json ? c.json_key : c.name);
     return out;
@@ -225,7 +225,7 @@ std::optional<double> record_value(const driver& d, driver_field field) {
 driver_table new_driver_table() {
     driver_table table;
     table.widths.push_back(std::string_view(number_heading).size());
-    for (const driver_column& c : columns)
+    for (const driver_column& c : driver_column_table)
         if (has(c, in_table))
             table.widths.push_back(c.heading.size());
     return table;
@@ -243,7 +243,7 @@ std::string table_heading(const driver_table& table) {
     std::string line;
     append_aligned(line, table.widths[0], number_heading, true);
     std::size_t i = 1;
-    for (const driver_column& c : columns)
+    for (const driver_column& c : driver_column_table)
         if (has(c, in_table))
             append_aligned(line, table.widths[i++], std::string(c.heading),
                            c.kind != quantity_kind::text);
@@ -272,7 +272,7 @@ std::string drivers_table(const std::vector<driver>& drivers) {
 nlohmann::ordered_json driver_json(const driver& d, std::size_t number) {
     json j = json::object();
     j["number"] = number;
-    for (const driver_column& c : columns) {
+    for (const driver_column& c : driver_column_table) {
         if (!has(c, in_json))
             continue;
         std::string key(c.json_key);
@@ -306,7 +306,7 @@ std::string json_list_part(const driver& d, std::size_t number) {
 
 std::string csv_heading(csv_units units) {
     std::string out;
-    for (const driver_column& c : columns)
+    for (const driver_column& c : driver_column_table)
         if (has(c, csv_output(units)))
             out.append(out.empty() ? "" : ",").append(c.name);
     return out + "\n";
@@ -315,7 +315,7 @@ std::string csv_heading(csv_units units) {
 std::string csv_row(const driver& d, csv_units units) {
     std::string out;
     bool first = true;
-    for (const driver_column& c : columns) {
+    for (const driver_column& c : driver_column_table) {
         if (!has(c, csv_output(units)))
             continue;
         out.append(first ? "" : ",").append(csv_cell(d, c));

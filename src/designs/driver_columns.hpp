@@ -51,7 +51,7 @@ struct driver_column {
 
 std::span<const driver_column> driver_columns();
 // The column a CSV header's name stands for (in lower case), or nullptr.
-const driver_column* column_named(std::string_view name);
+const driver_column* driver_column_named(std::string_view name);
 // The name the record's own unit goes by ("vas"), which messages use for a
 // value that was not given.
 std::string_view field_name(driver_field field);

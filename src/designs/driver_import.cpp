@@ -62,7 +62,7 @@ std::vector<const driver_column*> header_columns(const std::vector<std::string>&
     std::vector<const driver_column*> kinds;
     for (const std::string& cell : header) {
         std::string name = lower_case(trimmed(cell));
-        const driver_column* column = column_named(name);
+        const driver_column* column = driver_column_named(name);
         for (const driver_column* earlier : kinds) {
             if (column == nullptr || earlier == nullptr || earlier->field != column->field)
                 continue;

@@ -386,8 +386,8 @@ import_result imported_cell(const std::string& column, const std::string& cell) 
         {"brand", "A"}, {"model", "B"}, {"fs", "30"}, {"qts", "0.4"},
         {"vas", "1"},   {"re", "6"},    {"size", "8"}};
     auto same_field = [&](const std::string& name) {
-        const driver_column* a = column_named(name);
-        const driver_column* b = column_named(column);
+        const driver_column* a = driver_column_named(name);
+        const driver_column* b = driver_column_named(column);
         return a != nullptr && b != nullptr && a->field == b->field;
     };
     std::erase_if(cells, [&](const auto& c) { return same_field(c.first); });
