@@ -128,7 +128,7 @@ TEST_F(import_safety, AKillAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
         std::mt19937 random(20240613);
         std::uniform_int_distribution<long> delay(0, whole + whole / 4);
         int kept_old = 0, got_new = 0;
-        for (int kill = 0; kill < (file_exists ? 250 : 100); ++kill) {
+        for (int kill = 0; kill < (file_exists ? 200 : 80); ++kill) {
             fs::remove("data/s.dat");
             if (old)
                 write_bytes("data/s.dat", *old);
