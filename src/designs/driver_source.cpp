@@ -17,7 +17,7 @@ namespace {
 // The most candidates a refusal lists; the rest are counted.
 constexpr std::size_t most_candidates = 20;
 
-bool is_number(std::string_view name) {
+bool is_driver_number(std::string_view name) {
     return !name.empty() &&
            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
 }
@@ -126,7 +126,7 @@ std::string driver_label(const driver& d) {
 }
 
 driver find_driver(driver_source& source, std::string_view name) {
-    if (is_number(name)) {
+    if (is_driver_number(name)) {
         std::size_t wanted = number_in(name);
         std::optional<driver> found;
         std::size_t count = source.each_driver([&](const driver& d, std::size_t number) {

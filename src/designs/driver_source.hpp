@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/records.hpp"
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 
 #include <cstddef>
 #include <functional>
