@@ -372,7 +372,7 @@ std::string shown(std::string_view text) {
         --length;
     std::string out;
     for (char c : text.substr(0, length))
-        out += static_cast<unsigned char>(c) < 32 ? '?' : c;
+        out += static_cast<unsigned char>(c) < 32 || c == '\x7f' ? '?' : c;
     if (length < text.size())
         out += "...";
     return "\"" + out + "\"";
@@ -558,11 +558,13 @@ struct row_check {
         bool control_replaced = false;
         for (char& c : *bytes) {
             // An "@" would split the record's first line, a line break or
-            // another control character would break the record apart.
+            // another control character would break the record apart, and
+            // every listing shows a control character (DEL too) in caret
+            // notation, which would not import back as the same byte.
             if (c == '@') {
                 c = ' ';
                 ++separators_replaced;
-            } else if (static_cast<unsigned char>(c) < 32) {
+            } else if (static_cast<unsigned char>(c) < 32 || c == '\x7f') {
                 c = ' ';
                 control_replaced = true;
             }

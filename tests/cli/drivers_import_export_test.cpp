@@ -439,6 +439,12 @@ TEST(CsvImport, TakesValuesWithTheirUnitsAndThePistonsArea) {
         ASSERT_EQ(result.drivers.size(), 1u) << result.skipped.front();
         EXPECT_NEAR(*record_value(result.drivers.front(), c.field), c.expected, 2e-5);
     }
+    // A control character (DEL too) becomes a space, since a listing would
+    // show it in caret notation, which imports as other bytes.
+    import_result deleted = imported_cell("brand", "A\x7f"
+                                                   "B\tC");
+    ASSERT_EQ(deleted.drivers.size(), 1u);
+    EXPECT_STREQ(deleted.drivers.front().brand, "A B C");
     // -0 is stored as 0, never as "-0.000".
     EXPECT_EQ(driver_record_text(imported_cell("xmax", "-0").drivers.front()),
               "A@B@@\r\n0.440 4.400 0.400 1.000 30.000\r\n0.000 6.000 8.000 0\r\n");
