@@ -2,16 +2,25 @@
 
 #include "engine/showable_value.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace tuneloft {
 
+// The same text as "%.3f" (both round the exact binary value) read back,
+// without printf's cost: an import checks nine values a row, a million rows.
 double as_stored(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return std::strtod(text, nullptr);
+    char text[400]; // a double below 1e308 has at most 309 digits before the point
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    if (error != std::errc()) {
+        std::snprintf(text, sizeof text, "%.3f", value);
+        return std::strtod(text, nullptr);
+    }
+    double stored = 0;
+    std::from_chars(text, end, stored);
+    return stored;
 }
 
 value_problem record_value_problem(double value, bool zero_allowed) {
