@@ -7,6 +7,7 @@
 #include "storage/safe_file.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"
+#include "support/file_limits.hpp"
 #include "support/key_notation.hpp"
 #include "support/rewrite_operations.hpp"
 #include "support/scripted_run.hpp"
@@ -27,10 +28,12 @@ namespace tuneloft {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::file_size_limit;
 using testing::keys;
 using testing::numbered_driver;
 using testing::read_bytes;
 using testing::scripted_run;
+using testing::set_age;
 using testing::write_bytes;
 
 bool leftover_temporary_files(const fs::path& directory = ".") {
@@ -80,27 +83,6 @@ TEST(DriverFileSafety, AFileTheUserMayNotWriteIsLeftAndEachOperationSaysSo) {
         EXPECT_FALSE(fs::exists("new.dat"));
     });
 }
-
-// A full disk: a file size limit makes the kernel refuse writes beyond it,
-// part-way, as a full disk does.
-class file_size_limit {
-  public:
-    explicit file_size_limit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_handler_)(int) = nullptr;
-};
 
 TEST(DriverFileSafety, ARewriteOnAFullDiskLeavesTheFileAndSaysSo) {
     testing::working_directory dir;
@@ -289,14 +271,6 @@ TEST(DriverFileSafety, ARewriteInPlaceThatFailsPutsTheOldBytesBack) {
               0);
     EXPECT_EQ(read_bytes("speaker.dat"), before);
     EXPECT_EQ(read_bytes("other-name.dat"), before);
-}
-
-void set_age(const char* name, int seconds) {
-    timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ::utimensat(AT_FDCWD, name, times, 0);
 }
 
 // A temporary file of a rewrite that was killed goes at the next rewrite of

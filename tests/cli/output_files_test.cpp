@@ -11,6 +11,7 @@
 #include "support/child_checks.hpp"
 #include "support/child_process.hpp"
 #include "support/driver_files.hpp"
+#include "support/file_limits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,10 @@ namespace tuneloft {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::file_size_limit;
 using testing::read_bytes;
 using testing::run_command;
+using testing::set_age;
 using testing::write_bytes;
 
 std::vector<std::string> temporary_files() {
@@ -276,14 +279,6 @@ void run_and_kill(const std::vector<std::string>& arguments, long microseconds) 
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-}
-
-void set_age(const std::string& name, int seconds) {
-    timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ::utimensat(AT_FDCWD, name.c_str(), times, 0);
 }
 
 // Killed at random moments while it saves: the kept design is always one of

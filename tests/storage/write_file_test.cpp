@@ -5,6 +5,7 @@
 #include "storage/safe_file.hpp"
 #include "support/child_checks.hpp"
 #include "support/driver_files.hpp"
+#include "support/file_limits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,9 @@ namespace tuneloft {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::file_size_limit;
 using testing::read_bytes;
+using testing::set_age;
 using testing::write_bytes;
 
 const replace_rule anything = [](std::string_view) { return true; };
@@ -121,27 +124,6 @@ TEST(WriteFile, TheLongestNameIsWrittenAndReplaced) {
     EXPECT_TRUE(temporary_files().empty());
 }
 
-class file_size_limit {
-  public:
-    explicit file_size_limit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*previous_handler_)(int) = nullptr;
-};
-
 // A full disk, as a file-size limit makes the kernel refuse the write
 // part-way: a new file is not made, an old one stays, no temporary file is
 // left.
@@ -160,14 +142,6 @@ TEST(WriteFile, AFullDiskLeavesTheOldFileOrNoneAndNoTemporaryFile) {
     EXPECT_FALSE(fs::exists("new.json"));
     EXPECT_EQ(read_bytes("old.json"), "old");
     EXPECT_TRUE(temporary_files().empty());
-}
-
-void set_age(const std::string& name, int seconds) {
-    timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ::utimensat(AT_FDCWD, name.c_str(), times, 0);
 }
 
 // A write that was killed leaves its temporary file, named as the data
