@@ -3,14 +3,10 @@
 // with the extended quantities, and written out as asked.
 #include "cli/commands.hpp"
 #include "cli/shared_options.hpp"
-#include "designs/box_options.hpp"
 #include "designs/design_inputs.hpp"
+#include "designs/design_options.hpp"
 #include "designs/design_output.hpp"
-#include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
-#include "designs/quantities.hpp"
-#include "engine/alignments.hpp"
-#include "engine/edit_texts.hpp"
 
 #include <CLI/CLI.hpp>
 #include <memory>
@@ -19,103 +15,43 @@ namespace tuneloft {
 
 namespace {
 
-struct design_options {
-    shared_design_options shared;
+// The design's options, and the files the command reads and writes.
+struct design_command_options {
+    design_options design;
     std::string load;
-    std::string enclosure;
-    std::string volume, qtc, qloss, tuning, duct, power, voltage;
-    std::string rear, front;
-    bool build = false;
-    build_options builder;
     bool json = false;
     bool csv = false;
     std::string frd, zma, save;
     bool force = false;
-    grid_request grid;
 };
 
-double number_or_refuse(const std::optional<double>& value, const char* console_text) {
-    if (!value)
-        throw refused_input(plain_text(console_text));
-    return *value;
-}
-
-// The configuration and edits given on the command line, over those of a
-// kept design when one is loaded.
-void apply_options(const design_options& o, saved_design& d) {
-    apply_shared_design_options(o.shared, d);
-    if (!o.enclosure.empty())
-        set_box(d, o.enclosure);
-    design_edit_values& e = d.edits;
-    if (!o.volume.empty()) {
-        std::optional<volume_value> v = volume_value_of(o.volume);
-        if (!v)
-            throw refused_input(plain_text(invalid_volume_text));
-        e.volume_ft3.reset();
-        e.volume_l.reset();
-        (v->in_liters ? e.volume_l : e.volume_ft3) = v->value;
-    }
-    if (!o.qtc.empty())
-        e.qtc = number_or_refuse(plain_number(o.qtc), system_q_not_a_number_text);
-    if (!o.qloss.empty())
-        e.qloss = number_or_refuse(plain_number(o.qloss), qloss_not_a_number_text);
-    if (!o.tuning.empty())
-        e.tuning_hz = number_or_refuse(hertz_of(o.tuning),
-                                       port_frequency_refusal_text(edit_refusal::not_positive));
-    if (!o.duct.empty()) {
-        std::optional<duct_request> duct = duct_request_of(o.duct);
-        if (!duct)
-            throw refused_input("--duct must be NxD (N circular ducts of diameter D) or NxWxH, "
-                                "not \"" +
-                                o.duct + "\"");
-        e.duct_area_in2 = duct_area_of(*duct);
-        e.duct_count = plain_number(duct->count);
-    }
-    if (!o.power.empty())
-        e.power_w = power_of(o.power);
-    if (!o.voltage.empty())
-        e.voltage_v = voltage_of(o.voltage);
-    if (!o.rear.empty())
-        d.rear_l = chamber_liters(o.rear, "--rear");
-    if (!o.front.empty())
-        d.front_l = chamber_liters(o.front, "--front");
-}
-
-saved_design recipe_of(const design_options& o) {
-    saved_design d;
+saved_design command_recipe(const design_command_options& o) {
     if (!o.load.empty()) {
-        if (!o.shared.driver_name.empty())
+        if (!o.design.shared.driver_name.empty())
             throw refused_input("give a DRIVER or --load, not both");
-        d = load_design_file(o.load);
-    } else {
-        if (o.shared.driver_name.empty())
-            throw refused_input(
-                "name a DRIVER (its number or part of its name) or --load a design");
-        d.s = named_driver(o.shared);
-        d.enclosure = recommended_enclosure(d.s);
+        saved_design loaded = load_design_file(o.load);
+        return recipe_of(o.design, &loaded);
     }
-    apply_options(o, d);
-    return d;
+    if (o.design.shared.driver_name.empty())
+        throw refused_input("name a DRIVER (its number or part of its name) or --load a design");
+    return recipe_of(o.design, nullptr);
 }
 
-void run_design(const design_options& o, cli_streams& io) {
+void run_design(const design_command_options& o, cli_streams& io) {
     if (o.json && o.csv)
         throw refused_input("give --json or --csv, not both");
-    std::vector<double> grid = grid_of(o.grid);
-    build_request build = build_request_of(o.builder);
-    design_result result = design_result_of(recipe_of(o), grid, o.build ? &build : nullptr,
-                                            build.port_velocity_limit_m_s);
+    std::vector<double> grid = grid_of(o.design.grid);
+    build_request build = build_request_of(o.design.builder);
+    design_result result = design_result_of(
+        command_recipe(o), grid, o.design.build ? &build : nullptr, build.port_velocity_limit_m_s);
     for (const std::string& warning : result.built.warnings)
         io.err << "tuneloft-cli: " << warning << "\n";
     if (!o.save.empty())
         write_output_file(o.save, saved_design_text(result.recipe), output_kind::kept_design,
                           o.force);
-    // At 2.83 V, as crossover tools expect, unless a drive was asked for.
-    bool drive_asked = !o.power.empty() || result.recipe.edits.voltage_v.has_value();
     if (!o.frd.empty())
-        write_output_file(
-            o.frd, frd_text(result, drive_asked ? std::nullopt : std::optional(frd_default_v)),
-            output_kind::frd, o.force);
+        write_output_file(o.frd, frd_text(result, frd_drive_v(o.design, result.recipe)),
+                          output_kind::frd, o.force);
     if (!o.zma.empty())
         write_output_file(o.zma, zma_text(result), output_kind::zma, o.force);
     if (o.json)
@@ -129,13 +65,14 @@ void run_design(const design_options& o, cli_streams& io) {
 } // namespace
 
 void add_design_command(CLI::App& app, cli_streams& io) {
-    auto options = std::make_shared<design_options>();
-    design_options& o = *options;
+    auto options = std::make_shared<design_command_options>();
+    design_command_options& c = *options;
+    design_options& o = c.design;
     CLI::App* command = app.add_subcommand(
         "design", "One design: the driver's box configured and edited as the workbench does it, "
                   "reported with its extended quantities");
     add_shared_design_options(*command, o.shared);
-    command->add_option("--load", o.load, "a kept design (from --save) instead of a DRIVER");
+    command->add_option("--load", c.load, "a kept design (from --save) instead of a DRIVER");
     command->add_option("--box", o.enclosure,
                         "closed, ported (the driver's recommended one of these two by default), "
                         "bandpass4 (a closed rear and a ported front chamber: --rear, --front, "
@@ -176,12 +113,12 @@ void add_design_command(CLI::App& app, cli_streams& io) {
     command->add_option("--max-port-velocity", o.builder.port_velocity_limit,
                         "the port's peak air speed limit, m/s (17): for the SPL within the limits "
                         "and --build's duct check");
-    command->add_flag("--json", o.json, "every input and result as JSON");
-    command->add_flag("--csv", o.csv, "the extended quantities as CSV, one row per frequency");
-    command->add_option("--frd", o.frd, "write the SPL and phase as an FRD file");
-    command->add_option("--zma", o.zma, "write the impedance as a ZMA file");
-    command->add_option("--save", o.save, "keep the design as a JSON file");
-    add_force_option(*command, o.force);
+    command->add_flag("--json", c.json, "every input and result as JSON");
+    command->add_flag("--csv", c.csv, "the extended quantities as CSV, one row per frequency");
+    command->add_option("--frd", c.frd, "write the SPL and phase as an FRD file");
+    command->add_option("--zma", c.zma, "write the impedance as a ZMA file");
+    command->add_option("--save", c.save, "keep the design as a JSON file");
+    add_force_option(*command, c.force);
     add_grid_options(*command, o.grid);
     command->callback([options, &io] { run_design(*options, io); });
 }

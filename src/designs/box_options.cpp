@@ -43,8 +43,8 @@ void set_box(saved_design& d, const std::string& word) {
     }
     std::optional<enclosure_type> e = enclosure_named(word);
     if (!e)
-        throw refused_input("--box must be closed, ported, bandpass4 or passive, not \"" + word +
-                            "\"");
+        throw refused_about("box", "--box must be closed, ported, bandpass4 or passive, not \"" +
+                                       word + "\"");
     d.enclosure = *e;
     d.other = other_box::none;
 }
@@ -52,16 +52,17 @@ void set_box(saved_design& d, const std::string& word) {
 box_type arrangement_of(const std::string& word) {
     std::optional<box_type> a = arrangement_named(word);
     if (!a)
-        throw refused_input("--arrangement must be single, isobaric, push-pull or side-by-side, "
+        throw refused_about("arrangement",
+                            "--arrangement must be single, isobaric, push-pull or side-by-side, "
                             "not \"" +
-                            word + "\"");
+                                word + "\"");
     return *a;
 }
 
 wiring_type wiring_of(const std::string& word) {
     std::optional<wiring_type> w = wiring_named(word);
     if (!w)
-        throw refused_input("--wiring must be parallel or series, not \"" + word + "\"");
+        throw refused_about("wiring", "--wiring must be parallel or series, not \"" + word + "\"");
     return *w;
 }
 
@@ -73,14 +74,14 @@ driver named_driver(const shared_design_options& o) {
 double power_of(const std::string& typed) {
     std::optional<double> w = watts_of(typed);
     if (!w)
-        throw refused_input(plain_text(power_not_a_number_text));
+        throw refused_about("power", plain_text(power_not_a_number_text));
     return *w;
 }
 
 double voltage_of(const std::string& typed) {
     std::optional<double> v = volts_of(typed);
     if (!v)
-        throw refused_input("The voltage must be a number (2.83 or 2.83V).");
+        throw refused_about("voltage", "The voltage must be a number (2.83 or 2.83V).");
     return *v;
 }
 
@@ -92,19 +93,19 @@ void apply_shared_design_options(const shared_design_options& o, saved_design& d
     if (!o.radiator.empty())
         d.radiator = radiator_values_of(o.radiator);
     if (!o.radiator_mass.empty())
-        d.radiator_added_mass_g = grams_of(o.radiator_mass, "--radiator-mass");
+        d.radiator_added_mass_g = grams_of(o.radiator_mass, "radiator-mass");
     if (!o.radiator_xmax.empty())
-        d.radiator_xmax_mm = millimetres_of(o.radiator_xmax, "--radiator-xmax");
+        d.radiator_xmax_mm = millimetres_of(o.radiator_xmax, "radiator-xmax");
     if (!o.highpass.empty())
         d.highpass = highpass_values_of(o.highpass);
 }
 
-double chamber_liters(const std::string& text, const char* option) {
+double chamber_liters(const std::string& text, const char* input) {
     std::optional<volume_value> v = volume_value_of(text);
     if (!v)
-        throw refused_input(std::string(option) +
-                            " must be a volume: 40l, 1.4ft3 or 1.4 (cubic feet), not \"" + text +
-                            "\"");
+        throw refused_about(
+            input, "--" + std::string(input) +
+                       " must be a volume: 40l, 1.4ft3 or 1.4 (cubic feet), not \"" + text + "\"");
     return liters_in(*v);
 }
 
@@ -115,12 +116,12 @@ radiator_values radiator_values_of(const std::string& text) {
                              text + "\"";
     std::vector<std::string> f = fields_of(text, ':');
     if (f.size() != 5)
-        throw refused_input(form);
+        throw refused_about("radiator", form);
     radiator_values r;
     std::optional<double> count = plain_number(f[0]);
     std::optional<double> diameter = inches_of(f[1]);
     if (!count || *count != std::floor(*count) || std::fabs(*count) > 1e6 || !diameter)
-        throw refused_input(form);
+        throw refused_about("radiator", form);
     r.count = static_cast<int>(*count);
     r.diameter_cm = *diameter * cm_per_inch;
     bool direct = f[2].size() > 1 && (f[2].back() == 'g' || f[2].back() == 'G');
@@ -129,35 +130,37 @@ radiator_values radiator_values_of(const std::string& text) {
         r.cms_mm_per_n = with_suffix(f[3], "mm/N");
         std::optional<double> qms = plain_number(f[4]);
         if (!r.mms_g || !r.cms_mm_per_n || !qms)
-            throw refused_input(form);
+            throw refused_about("radiator", form);
         r.qms = *qms;
     } else {
         r.fs_hz = hertz_of(f[2]);
         std::optional<double> qms = plain_number(f[3]);
         std::optional<volume_value> vas = volume_value_of(f[4]);
         if (!r.fs_hz || !qms || !vas)
-            throw refused_input(form);
+            throw refused_about("radiator", form);
         r.qms = *qms;
         r.vas_l = liters_in(*vas);
     }
     return r;
 }
 
-double grams_of(const std::string& text, const char* option) {
+double grams_of(const std::string& text, const char* input) {
     std::optional<double> v = with_suffix(text, "g");
     if (!v)
-        throw refused_input(std::string(option) + " must be a mass in grams, not \"" + text + "\"");
+        throw refused_about(input, "--" + std::string(input) + " must be a mass in grams, not \"" +
+                                       text + "\"");
     return *v;
 }
 
-double millimetres_of(const std::string& text, const char* option) {
+double millimetres_of(const std::string& text, const char* input) {
     std::optional<double> bare = plain_number(text);
     if (bare)
         return *bare;
     std::optional<double> inches = inches_of(text);
     if (!inches)
-        throw refused_input(std::string(option) +
-                            " must be a length in mm (or with cm or in), not \"" + text + "\"");
+        throw refused_about(input, "--" + std::string(input) +
+                                       " must be a length in mm (or with cm or in), not \"" + text +
+                                       "\"");
     return *inches * mm_per_inch;
 }
 
@@ -166,22 +169,22 @@ highpass_values highpass_values_of(const std::string& text) {
         "--highpass must be F, F:ORDER (1 to 4) or F:2:Q, not \"" + text + "\"";
     std::vector<std::string> f = fields_of(text, ':');
     if (f.size() > 3)
-        throw refused_input(form);
+        throw refused_about("highpass", form);
     highpass_values h;
     std::optional<double> corner = hertz_of(f[0]);
     if (!corner)
-        throw refused_input(form);
+        throw refused_about("highpass", form);
     h.corner_hz = *corner;
     if (f.size() > 1) {
         std::optional<double> order = plain_number(f[1]);
         if (!order || *order != std::floor(*order) || std::fabs(*order) > 1e6)
-            throw refused_input(form);
+            throw refused_about("highpass", form);
         h.order = static_cast<int>(*order);
     }
     if (f.size() > 2) {
         h.q = plain_number(f[2]);
         if (!h.q)
-            throw refused_input(form);
+            throw refused_about("highpass", form);
     }
     return h;
 }
@@ -189,8 +192,9 @@ highpass_values highpass_values_of(const std::string& text) {
 double port_velocity_limit_of(const std::string& typed) {
     std::optional<double> v = metres_per_second_of(typed);
     if (!v || !(*v > 0))
-        throw refused_input("--max-port-velocity must be a speed above zero in m/s, not \"" +
-                            typed + "\"");
+        throw refused_about("max-port-velocity",
+                            "--max-port-velocity must be a speed above zero in m/s, not \"" +
+                                typed + "\"");
     return *v;
 }
 
@@ -198,20 +202,21 @@ build_request build_request_of(const build_options& o) {
     build_request r;
     if (!o.driver_displacement.empty())
         r.driver_displacement_m3 =
-            chamber_liters(o.driver_displacement, "--driver-displacement") / 1000;
+            chamber_liters(o.driver_displacement, "driver-displacement") / 1000;
     if (!o.bracing.empty()) {
         std::optional<double> percent = with_suffix(o.bracing, "%");
         if (!percent)
-            throw refused_input("--bracing must be a share of the net volume: 5% or 5, not \"" +
-                                o.bracing + "\"");
+            throw refused_about("bracing",
+                                "--bracing must be a share of the net volume: 5% or 5, not \"" +
+                                    o.bracing + "\"");
         r.bracing_fraction = *percent / 100;
     }
     if (!o.panel.empty()) {
         std::optional<double> inches = inches_of(o.panel);
         if (!inches)
-            throw refused_input(
-                "--panel must be a thickness: 18mm, 1.8cm or 0.75 (inches), not \"" + o.panel +
-                "\"");
+            throw refused_about(
+                "panel", "--panel must be a thickness: 18mm, 1.8cm or 0.75 (inches), not \"" +
+                             o.panel + "\"");
         r.panel_m = *inches * metres_per_inch;
     }
     if (!o.ratio.empty() && o.ratio != "golden") {
@@ -223,7 +228,8 @@ build_request build_request_of(const build_options& o) {
             d = plain_number(f[2]);
         }
         if (!w || !h || !d)
-            throw refused_input("--ratio must be golden or W:H:D, not \"" + o.ratio + "\"");
+            throw refused_about("ratio",
+                                "--ratio must be golden or W:H:D, not \"" + o.ratio + "\"");
         r.ratio = {*w, *h, *d};
     }
     if (!o.port_velocity_limit.empty())

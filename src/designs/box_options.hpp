@@ -35,13 +35,14 @@ void apply_shared_design_options(const shared_design_options& o, saved_design& d
 double power_of(const std::string& typed);
 // --voltage as typed ("2.83", "2.83V"), in volts; refused_input otherwise.
 double voltage_of(const std::string& typed);
-// A chamber's volume ("40l", "1.4ft3", "1.4"), in liters.
-double chamber_liters(const std::string& text, const char* option);
+// A chamber's volume ("40l", "1.4ft3", "1.4"), in liters. `input` is the
+// option's name without dashes ("rear"), which a refusal names.
+double chamber_liters(const std::string& text, const char* input);
 // "N:DIAMETER:FS:QMS:VAS" or "N:DIAMETER:MMS:CMS:QMS" (the mass with g).
 radiator_values radiator_values_of(const std::string& text);
 // Grams, with g or bare; millimetres, bare or with a unit.
-double grams_of(const std::string& text, const char* option);
-double millimetres_of(const std::string& text, const char* option);
+double grams_of(const std::string& text, const char* input);
+double millimetres_of(const std::string& text, const char* input);
 // "F", "F:ORDER" or "2F:2:Q" (Butterworth unless a Q is given).
 highpass_values highpass_values_of(const std::string& text);
 

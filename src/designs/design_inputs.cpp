@@ -17,9 +17,11 @@ constexpr int most_points_per_octave = 96;
 std::vector<double> grid_of(const grid_request& request) {
     if (!(request.from_hz >= lowest_grid_hz) || !(request.to_hz <= highest_grid_hz) ||
         !(request.from_hz < request.to_hz))
-        throw refused_input("the frequencies must lie from 1 Hz to 20000 Hz, --from below --to");
+        throw refused_about(request.to_hz > highest_grid_hz ? "to" : "from",
+                            "the frequencies must lie from 1 Hz to 20000 Hz, --from below --to");
     if (request.points_per_octave < 0 || request.points_per_octave > most_points_per_octave)
-        throw refused_input("--points-per-octave must be from 0 (steps of 1 Hz) to 96");
+        throw refused_about("points-per-octave",
+                            "--points-per-octave must be from 0 (steps of 1 Hz) to 96");
     return frequency_grid(request.from_hz, request.to_hz, request.points_per_octave);
 }
 

@@ -21,19 +21,25 @@ namespace {
 constexpr double highest_corner_hz = 20000;
 constexpr int most_radiators = 16;
 
-void refuse_if(edit_refusal refusal, const char* text) {
+// Each refusal names the input it is about, by the command line's option
+// name: "volume", "qtc", "rear" and so on.
+void refuse_if(edit_refusal refusal, const char* input, const char* text) {
     if (refusal != edit_refusal::none)
-        throw refused_input(plain_text(text));
+        throw refused_about(input, plain_text(text));
 }
 
-void require_ported(const box& t, const char* what) {
+[[noreturn]] void refuse(const char* input, const std::string& why) {
+    throw refused_about(input, why);
+}
+
+void require_ported(const box& t, const char* input, const char* what) {
     if (t.enclosure != enclosure_type::ported)
-        throw refused_input(std::string(what) + " is for a ported box; this one is closed");
+        refuse(input, std::string(what) + " is for a ported box; this one is closed");
 }
 
-void require_closed(const box& t, const char* what) {
+void require_closed(const box& t, const char* input, const char* what) {
     if (t.enclosure == enclosure_type::ported)
-        throw refused_input(std::string(what) + " is for a closed box; a ported box has a Q loss");
+        refuse(input, std::string(what) + " is for a closed box; a ported box has a Q loss");
 }
 
 void note_a_dropped_duct(built_design& d) {
@@ -41,9 +47,9 @@ void note_a_dropped_duct(built_design& d) {
         d.warnings.push_back(plain_text(duct_too_short_text));
 }
 
-void refuse_given(bool given, const char* what, const char* box) {
+void refuse_given(bool given, const char* input, const char* what, const char* box) {
     if (given)
-        throw refused_input(std::string(what) + " is not for a " + box);
+        refuse(input, std::string(what) + " is not for a " + box);
 }
 
 // The workbench's volume edit, in cubic feet or liters.
@@ -53,7 +59,7 @@ void edit_volume(built_design& d, const design_edit_values& e) {
     bool in_liters = e.volume_l.has_value();
     edit_refusal r =
         in_liters ? resize_box_in_liters(d.t, *e.volume_l) : resize_box(d.t, *e.volume_ft3);
-    refuse_if(r, volume_refusal_text(r, in_liters));
+    refuse_if(r, "volume", volume_refusal_text(r, in_liters));
     note_a_dropped_duct(d);
     compute_response(d.t);
 }
@@ -63,7 +69,7 @@ void edit_power(built_design& d, const design_edit_values& e) {
         return;
     box& t = d.t;
     edit_refusal r = set_amplifier_power(t, *e.power_w);
-    refuse_if(r, power_refusal_text(r, t.design_type));
+    refuse_if(r, "power", power_refusal_text(r, t.design_type));
     if (t.amp_rms > t.s.rms)
         d.warnings.push_back(plain_text(over_rating_warning_text) + " " +
                              plain_text(over_rating_damage_text));
@@ -77,36 +83,36 @@ void configure_driver(built_design& d, const saved_design& r, enclosure_type enc
 void build_workbench_box(built_design& d, const saved_design& r) {
     box& t = d.t;
     const design_edit_values& e = r.edits;
-    refuse_given(r.rear_l || r.front_l, "A rear or front chamber", "closed or ported box");
-    refuse_given(r.radiator || r.radiator_added_mass_g || r.radiator_xmax_mm, "A radiator",
-                 "closed or ported box");
+    refuse_given(r.rear_l.has_value(), "rear", "A rear or front chamber", "closed or ported box");
+    refuse_given(r.front_l.has_value(), "front", "A rear or front chamber", "closed or ported box");
+    refuse_given(r.radiator || r.radiator_added_mass_g || r.radiator_xmax_mm, "radiator",
+                 "A radiator", "closed or ported box");
     configure_driver(d, r, r.enclosure);
     edit_volume(d, e);
     if (e.qtc) {
-        require_closed(t, "The system Q");
+        require_closed(t, "qtc", "The system Q");
         edit_refusal x = set_system_q(t, *e.qtc);
-        refuse_if(x, system_q_refusal_text(x));
+        refuse_if(x, "qtc", system_q_refusal_text(x));
         compute_response(t);
     }
     if (e.qloss) {
-        require_ported(t, "The Q loss");
+        require_ported(t, "qloss", "The Q loss");
         edit_refusal x = set_qloss(t, *e.qloss);
-        refuse_if(x, qloss_refusal_text(x));
+        refuse_if(x, "qloss", qloss_refusal_text(x));
         compute_response(t);
     }
     if (e.tuning_hz) {
-        require_ported(t, "The port frequency");
+        require_ported(t, "tuning", "The port frequency");
         edit_refusal x = retune(t, *e.tuning_hz);
-        refuse_if(x, port_frequency_refusal_text(x));
+        refuse_if(x, "tuning", port_frequency_refusal_text(x));
         note_a_dropped_duct(d);
         compute_response(t);
     }
     if (e.duct_area_in2) {
-        require_ported(t, "A duct");
+        require_ported(t, "duct", "A duct");
         if (!(*e.duct_area_in2 > 0))
-            throw refused_input(
-                plain_text(duct_dimension_refusal_text(edit_refusal::not_positive)));
-        refuse_if(size_duct(t, *e.duct_area_in2), duct_size_refusal_text);
+            refuse("duct", plain_text(duct_dimension_refusal_text(edit_refusal::not_positive)));
+        refuse_if(size_duct(t, *e.duct_area_in2), "duct", duct_size_refusal_text);
         note_a_dropped_duct(d);
     }
     edit_power(d, e);
@@ -114,11 +120,11 @@ void build_workbench_box(built_design& d, const saved_design& r) {
 }
 
 // A chamber's volume in liters, as the volume editor takes one.
-double chamber_m3(double liters, const char* chamber) {
+double chamber_m3(double liters, const char* input, const char* chamber) {
     if (!(liters > 0))
-        throw refused_input(std::string("The ") + chamber + " volume must be a number above zero.");
+        refuse(input, std::string("The ") + chamber + " volume must be a number above zero.");
     if (!is_showable(liters))
-        throw refused_input(plain_text(volume_refusal_text(edit_refusal::too_large, true)));
+        refuse(input, plain_text(volume_refusal_text(edit_refusal::too_large, true)));
     return cubic_metres_of_program_liters(liters);
 }
 
@@ -127,47 +133,46 @@ double qloss_of(const design_edit_values& e) {
         return default_qloss(enclosure_type::ported);
     double q = *e.qloss;
     if (!(q >= 3))
-        throw refused_input(plain_text(qloss_refusal_text(edit_refusal::below_three)));
+        refuse("qloss", plain_text(qloss_refusal_text(edit_refusal::below_three)));
     if (!is_showable(q))
-        throw refused_input(plain_text(qloss_refusal_text(edit_refusal::too_large)));
+        refuse("qloss", plain_text(qloss_refusal_text(edit_refusal::too_large)));
     return q;
 }
 
 void build_bandpass(built_design& d, const saved_design& r) {
     const design_edit_values& e = r.edits;
-    refuse_given(e.volume_ft3 || e.volume_l, "--volume", "bandpass box; give --rear and --front");
-    refuse_given(e.qtc.has_value(), "A system Q", "bandpass box");
-    refuse_given(r.radiator || r.radiator_added_mass_g || r.radiator_xmax_mm, "A radiator",
-                 "bandpass box");
+    refuse_given(e.volume_ft3 || e.volume_l, "volume", "A box volume",
+                 "bandpass box; it has a rear and a front chamber");
+    refuse_given(e.qtc.has_value(), "qtc", "A system Q", "bandpass box");
+    refuse_given(r.radiator || r.radiator_added_mass_g || r.radiator_xmax_mm, "radiator",
+                 "A radiator", "bandpass box");
     if (!r.rear_l)
-        throw refused_input("A bandpass box needs the volume of its closed rear chamber (--rear).");
+        refuse("rear", "A bandpass box needs the volume of its closed rear chamber.");
     if (!r.front_l)
-        throw refused_input(
-            "A bandpass box needs the volume of its ported front chamber (--front).");
+        refuse("front", "A bandpass box needs the volume of its ported front chamber.");
     if (!e.tuning_hz)
-        throw refused_input("A bandpass box needs the tuning of its front chamber (--tuning).");
+        refuse("tuning", "A bandpass box needs the tuning of its front chamber.");
     configure_driver(d, r, enclosure_type::closed);
     // The driver closed in the rear chamber: the box the bandpass one is
     // compared with.
-    chamber_m3(*r.rear_l, "rear chamber's");
+    chamber_m3(*r.rear_l, "rear", "rear chamber's");
     edit_refusal x = resize_box_in_liters(d.t, *r.rear_l);
-    refuse_if(x, volume_refusal_text(x, true));
+    refuse_if(x, "rear", volume_refusal_text(x, true));
     compute_response(d.t);
-    double front = chamber_m3(*r.front_l, "front chamber's");
+    double front = chamber_m3(*r.front_l, "front", "front chamber's");
     double fb = *e.tuning_hz;
     if (!(fb > 0))
-        throw refused_input(plain_text(port_frequency_refusal_text(edit_refusal::not_positive)));
+        refuse("tuning", plain_text(port_frequency_refusal_text(edit_refusal::not_positive)));
     if (!is_showable(fb))
-        throw refused_input(plain_text(port_frequency_refusal_text(edit_refusal::too_large)));
+        refuse("tuning", plain_text(port_frequency_refusal_text(edit_refusal::too_large)));
     double qloss = qloss_of(e);
     if (e.duct_area_in2) {
         double area = *e.duct_area_in2;
         if (!(area > 0))
-            throw refused_input(
-                plain_text(duct_dimension_refusal_text(edit_refusal::not_positive)));
+            refuse("duct", plain_text(duct_dimension_refusal_text(edit_refusal::not_positive)));
         double length = duct_length_for(area, fb, front / cubic_metres_per_cubic_foot);
         if (!is_showable(area) || !is_showable(length))
-            throw refused_input(plain_text(duct_size_refusal_text));
+            refuse("duct", plain_text(duct_size_refusal_text));
         if (length < 0)
             d.warnings.push_back(plain_text(duct_too_short_text));
         else
@@ -186,28 +191,28 @@ void build_bandpass(built_design& d, const saved_design& r) {
 passive_radiator radiator_of(const saved_design& r) {
     const radiator_values& v = *r.radiator;
     if (v.count < 1 || v.count > most_radiators)
-        throw refused_input("The number of radiators must be a whole number from 1 to 16.");
+        refuse("radiator", "The number of radiators must be a whole number from 1 to 16.");
     if (!(v.diameter_cm > 0) || !is_showable(v.diameter_cm))
-        throw refused_input("The radiator's diameter must be a number above zero.");
+        refuse("radiator", "The radiator's diameter must be a number above zero.");
     if (!(v.qms > 0) || !is_showable(v.qms))
-        throw refused_input("The radiator's Qms must be a number above zero.");
+        refuse("radiator", "The radiator's Qms must be a number above zero.");
     passive_radiator p;
     p.count = v.count;
     double diameter = v.diameter_cm / 100;
     p.sd = std::numbers::pi / 4 * diameter * diameter;
     if (v.fs_hz) {
         if (!(*v.fs_hz > 0) || !is_showable(*v.fs_hz))
-            throw refused_input("The radiator's fs must be a number above zero.");
+            refuse("radiator", "The radiator's fs must be a number above zero.");
         if (!(*v.vas_l > 0) || !is_showable(*v.vas_l))
-            throw refused_input("The radiator's Vas must be a number above zero.");
+            refuse("radiator", "The radiator's Vas must be a number above zero.");
         p.cms = *v.vas_l / 1000 / (air_density * speed_of_sound * speed_of_sound * p.sd * p.sd);
         double omega = 2 * std::numbers::pi * *v.fs_hz;
         p.mms = 1 / (omega * omega * p.cms);
     } else {
         if (!(*v.mms_g > 0) || !is_showable(*v.mms_g))
-            throw refused_input("The radiator's moving mass must be a number above zero.");
+            refuse("radiator", "The radiator's moving mass must be a number above zero.");
         if (!(*v.cms_mm_per_n > 0) || !is_showable(*v.cms_mm_per_n))
-            throw refused_input("The radiator's compliance must be a number above zero.");
+            refuse("radiator", "The radiator's compliance must be a number above zero.");
         p.mms = *v.mms_g / 1000;
         p.cms = *v.cms_mm_per_n / 1000;
     }
@@ -216,15 +221,15 @@ passive_radiator radiator_of(const saved_design& r) {
     p.rms = std::sqrt(p.mms / p.cms) / v.qms;
     if (r.radiator_added_mass_g) {
         if (!std::isfinite(*r.radiator_added_mass_g) || !is_showable(*r.radiator_added_mass_g))
-            throw refused_input("The radiator's added mass must be a number.");
+            refuse("radiator-mass", "The radiator's added mass must be a number.");
         p.mms += *r.radiator_added_mass_g / 1000;
         if (!(p.mms > 0))
-            throw refused_input(
-                "The radiator's moving mass with the added mass must be above zero.");
+            refuse("radiator-mass",
+                   "The radiator's moving mass with the added mass must be above zero.");
     }
     if (r.radiator_xmax_mm) {
         if (!(*r.radiator_xmax_mm >= 0) || !is_showable(*r.radiator_xmax_mm))
-            throw refused_input("The radiator's Xmax must be a number, zero or more.");
+            refuse("radiator-xmax", "The radiator's Xmax must be a number, zero or more.");
         p.xmax_mm = *r.radiator_xmax_mm;
     }
     return p;
@@ -232,18 +237,19 @@ passive_radiator radiator_of(const saved_design& r) {
 
 void build_passive(built_design& d, const saved_design& r) {
     const design_edit_values& e = r.edits;
-    refuse_given(r.rear_l || r.front_l, "A rear or front chamber", "passive-radiator box");
-    refuse_given(e.tuning_hz.has_value(), "--tuning",
+    refuse_given(r.rear_l.has_value(), "rear", "A rear or front chamber", "passive-radiator box");
+    refuse_given(r.front_l.has_value(), "front", "A rear or front chamber", "passive-radiator box");
+    refuse_given(e.tuning_hz.has_value(), "tuning", "A port frequency",
                  "passive-radiator box; its radiators tune it");
-    refuse_given(e.duct_area_in2.has_value(), "A duct", "passive-radiator box");
+    refuse_given(e.duct_area_in2.has_value(), "duct", "A duct", "passive-radiator box");
     if (!r.radiator)
-        throw refused_input("A passive-radiator box needs its radiators (--radiator).");
+        refuse("radiator", "A passive-radiator box needs its radiators.");
     passive_radiator radiator = radiator_of(r);
     configure_driver(d, r, enclosure_type::closed);
     edit_volume(d, e);
     if (e.qtc) {
         edit_refusal x = set_system_q(d.t, *e.qtc);
-        refuse_if(x, system_q_refusal_text(x));
+        refuse_if(x, "qtc", system_q_refusal_text(x));
         compute_response(d.t);
     }
     double qloss = qloss_of(e);
@@ -270,7 +276,7 @@ void set_drive(built_design& d, const design_edit_values& e) {
     if (e.voltage_v) {
         double v = *e.voltage_v;
         if (!(v > 0) || !is_showable(v))
-            throw refused_input("The voltage must be a number above zero.");
+            refuse("voltage", "The voltage must be a number above zero.");
         across_one = two_in_series(t) ? v / 2 : v;
         d.drive.by_voltage = true;
     } else if (!e.power_w && amplifier_total_w(t) <= 0) {
@@ -293,14 +299,14 @@ void set_drive(built_design& d, const design_edit_values& e) {
 
 highpass_filter highpass_of(const highpass_values& h) {
     if (!(h.corner_hz > 0) || !(h.corner_hz <= highest_corner_hz))
-        throw refused_input(
-            "The high-pass frequency must be a number above zero, at most 20000 hz.");
+        refuse("highpass",
+               "The high-pass frequency must be a number above zero, at most 20000 hz.");
     if (h.order < 1 || h.order > 4)
-        throw refused_input("The high-pass order must be 1, 2, 3 or 4.");
+        refuse("highpass", "The high-pass order must be 1, 2, 3 or 4.");
     if (h.q && h.order != 2)
-        throw refused_input("A high-pass Q is for order 2 only.");
+        refuse("highpass", "A high-pass Q is for order 2 only.");
     if (h.q && !(*h.q > 0 && *h.q < 100))
-        throw refused_input("The high-pass Q must be a number above zero and below 100.");
+        refuse("highpass", "The high-pass Q must be a number above zero and below 100.");
     return {h.order, h.corner_hz, h.q.value_or(0)};
 }
 

@@ -27,8 +27,9 @@ std::size_t number_in(std::string_view name) {
 }
 
 refused_input no_such_number(std::string_view name, std::size_t count) {
-    return refused_input("there is no driver " + std::string(name) + "; the file holds " +
-                         std::to_string(count) + " (1 to " + std::to_string(count) + ")");
+    return refused_about("driver", "there is no driver " + std::string(name) + "; the file holds " +
+                                       std::to_string(count) + " (1 to " + std::to_string(count) +
+                                       ")");
 }
 
 // The drivers a name matches, taken one at a time in file order: the one
@@ -56,11 +57,12 @@ class name_match {
         if (candidate_count_ == 1)
             return *candidate_;
         if (candidate_count_ == 0)
-            throw refused_input("no driver matches \"" + wanted_ + "\"");
+            throw refused_about("driver", "no driver matches \"" + wanted_ + "\"");
         std::vector<std::string> lines = lines_;
         if (candidate_count_ > lines.size())
             lines.push_back("  and " + std::to_string(candidate_count_ - lines.size()) + " more");
-        throw refused_input("\"" + wanted_ + "\" matches " + std::to_string(candidate_count_) +
+        throw refused_about("driver",
+                            "\"" + wanted_ + "\" matches " + std::to_string(candidate_count_) +
                                 " drivers; name one by its number or more of its name:",
                             lines);
     }

@@ -2,6 +2,13 @@
 
 namespace tuneloft {
 
+refused_input refused_about(std::string input, const std::string& why,
+                            std::vector<std::string> more) {
+    refused_input r(why, std::move(more));
+    r.input = std::move(input);
+    return r;
+}
+
 std::string plain_text(const char* console_text) {
     std::string out;
     bool space_due = false;

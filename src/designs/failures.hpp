@@ -14,7 +14,15 @@ struct refused_input : std::runtime_error {
     explicit refused_input(const std::string& why, std::vector<std::string> more = {})
         : std::runtime_error(why), details(std::move(more)) {}
     std::vector<std::string> details;
+    // The one input the refusal is about, by the command line's option name
+    // without its dashes ("volume", "rear", "max-port-velocity"), which the
+    // web page's controls carry too; empty when it is about none alone.
+    std::string input;
 };
+
+// A refusal of the input `input` (named as refused_input::input says).
+refused_input refused_about(std::string input, const std::string& why,
+                            std::vector<std::string> more = {});
 
 struct command_failure : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -177,7 +177,7 @@ double duct_area_of(const duct_request& request) {
     std::optional<double> count = plain_number(request.count);
     if (!count || *count != std::floor(*count) || *count > 32767 ||
         check_duct_count(static_cast<int>(*count)) != edit_refusal::none)
-        throw refused_input(plain_text(duct_count_refusal_text));
+        throw refused_about("duct", plain_text(duct_count_refusal_text));
     // A unit after the last dimension holds for one given without its own.
     std::string_view last_unit =
         number_and_unit(request.dimensions[request.dimension_count - 1]).second;
@@ -189,7 +189,7 @@ double duct_area_of(const duct_request& request) {
         std::optional<double> value = inches_of(typed);
         if (const char* refusal =
                 duct_dimension_refusal_text(check_duct_dimension(value ? *value : 0)))
-            throw refused_input(plain_text(refusal));
+            throw refused_about("duct", plain_text(refusal));
         inches[i] = *value;
     }
     int ducts = static_cast<int>(*count);

@@ -4,6 +4,9 @@
 #include "cli_run.hpp"
 
 #include "design_file/saved_design.hpp"
+#include "designs/design_options.hpp"
+#include "designs/failures.hpp"
+#include "designs/solve_design.hpp"
 #include "engine/data_file.hpp"
 #include "support/driver_files.hpp"
 
@@ -555,11 +558,11 @@ TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {
     };
     const refusal cases[] = {
         {{"--box", "bandpass4", "--front", "25l", "--tuning", "55"},
-         "A bandpass box needs the volume of its closed rear chamber (--rear)."},
+         "A bandpass box needs the volume of its closed rear chamber."},
         {{"--box", "bandpass4", "--rear", "40l", "--tuning", "55"},
-         "A bandpass box needs the volume of its ported front chamber (--front)."},
+         "A bandpass box needs the volume of its ported front chamber."},
         {{"--box", "bandpass4", "--rear", "40l", "--front", "25l"},
-         "A bandpass box needs the tuning of its front chamber (--tuning)."},
+         "A bandpass box needs the tuning of its front chamber."},
         {{"--box", "bandpass4", "--rear", "-40l", "--front", "25l", "--tuning", "55"},
          "The rear chamber's volume must be a number above zero."},
         {{"--box", "bandpass4", "--rear", "40l", "--front", "0", "--tuning", "55"},
@@ -568,9 +571,8 @@ TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {
          "The port frequency must be a number above zero."},
         {{"--box", "bandpass4", "--rear", "40l", "--front", "25l", "--tuning", "55", "--volume",
           "2"},
-         "--volume is not for a bandpass box; give --rear and --front"},
-        {{"--box", "passive", "--volume", "50l"},
-         "A passive-radiator box needs its radiators (--radiator)."},
+         "A box volume is not for a bandpass box; it has a rear and a front chamber"},
+        {{"--box", "passive", "--volume", "50l"}, "A passive-radiator box needs its radiators."},
         {{"--box", "passive", "--radiator", "1:12in:20:5:80l", "--radiator-mass", "-1000g"},
          "The radiator's moving mass with the added mass must be above zero."},
         {{"--box", "passive", "--radiator", "0:12in:20:5:80l"},
@@ -580,7 +582,7 @@ TEST_F(design_files, TheOtherBoxesRefuseWhatTheyCannotBe) {
         {{"--box", "passive", "--radiator", "1:12in:20:5:-80l"},
          "The radiator's Vas must be a number above zero."},
         {{"--box", "passive", "--radiator", "1:12in:20:5:80l", "--tuning", "30"},
-         "--tuning is not for a passive-radiator box; its radiators tune it"},
+         "A port frequency is not for a passive-radiator box; its radiators tune it"},
         {{"--box", "closed", "--rear", "40l"},
          "A rear or front chamber is not for a closed or ported box"},
         {{"--highpass", "0"},
@@ -653,6 +655,88 @@ TEST_F(design_files, ADesignThatCannotBeComputedIsRefusedAndAPassbandBeyondTheBa
                               "--tuning", "55"})["summary"]["passband"];
     EXPECT_LT(found["lower_hz"].get<double>(), 55);
     EXPECT_GT(found["upper_hz"].get<double>(), 55);
+}
+
+// What a front-end other than the command line sends: the options by their
+// names without dashes, and every refusal names the one it is about, so that
+// a page can show it beside that control.
+TEST_F(design_files, EachRefusalNamesTheOptionItIsAbout) {
+    struct refusal {
+        std::vector<std::pair<const char*, const char*>> options;
+        const char* input;
+    };
+    const refusal cases[] = {
+        {{{"driver", "Nobody"}}, "driver"},
+        {{{"driver", "1"}, {"box", "horn"}}, "box"},
+        {{{"driver", "1"}, {"arrangement", "triple"}}, "arrangement"},
+        {{{"driver", "1"}, {"wiring", "star"}}, "wiring"},
+        {{{"driver", "1"}, {"volume", "big"}}, "volume"},
+        {{{"driver", "1"}, {"volume", "1e9"}}, "volume"},
+        {{{"driver", "2"}, {"qtc", "0.8"}}, "qtc"},
+        {{{"driver", "1"}, {"qtc", "0.8"}}, "qtc"},
+        {{{"driver", "1"}, {"qloss", "1"}}, "qloss"},
+        {{{"driver", "2"}, {"tuning", "30"}}, "tuning"},
+        {{{"driver", "1"}, {"tuning", "0"}}, "tuning"},
+        {{{"driver", "1"}, {"duct", "2"}}, "duct"},
+        {{{"driver", "1"}, {"duct", "0x2"}}, "duct"},
+        {{{"driver", "1"}, {"duct", "1x0"}}, "duct"},
+        {{{"driver", "1"}, {"power", "0.5"}}, "power"},
+        {{{"driver", "1"}, {"power", "lots"}}, "power"},
+        {{{"driver", "1"}, {"box", "bandpass4"}, {"front", "25l"}, {"tuning", "55"}}, "rear"},
+        {{{"driver", "1"}, {"box", "bandpass4"}, {"rear", "40l"}, {"tuning", "55"}}, "front"},
+        {{{"driver", "1"}, {"box", "bandpass4"}, {"rear", "x"}}, "rear"},
+        {{{"driver", "1"}, {"box", "closed"}, {"front", "25l"}}, "front"},
+        {{{"driver", "1"}, {"box", "passive"}}, "radiator"},
+        {{{"driver", "1"}, {"box", "passive"}, {"radiator", "1:12in"}}, "radiator"},
+        {{{"driver", "1"},
+          {"box", "passive"},
+          {"radiator", "1:12in:20:5:80l"},
+          {"radiator-mass", "-1000g"}},
+         "radiator-mass"},
+        {{{"driver", "1"}, {"highpass", "20:5"}}, "highpass"},
+        {{{"driver", "1"}, {"from", "0"}}, "from"},
+        {{{"driver", "1"}, {"to", "30000"}}, "to"},
+        {{{"driver", "1"}, {"from", "low"}}, "from"},
+        {{{"driver", "1"}, {"points-per-octave", "200"}}, "points-per-octave"},
+        {{{"driver", "1"}, {"build", "1"}, {"panel", "thick"}}, "panel"},
+    };
+    for (const refusal& c : cases) {
+        std::string input = "(none)";
+        try {
+            design_options o;
+            for (const auto& [name, text] : c.options)
+                ASSERT_TRUE(set_design_option(o, name, text)) << name;
+            build_request build = build_request_of(o.builder);
+            design_result_of(recipe_of(o, nullptr), grid_of(o.grid), o.build ? &build : nullptr);
+        } catch (const refused_input& e) {
+            input = e.input;
+        }
+        EXPECT_EQ(input, c.input) << c.options.back().first << "=" << c.options.back().second;
+    }
+    const std::pair<const char*, const char*> solve_cases[] = {
+        {"max-volume", "0"},     {"max-volume", "big"},    {"ducts", "0"},
+        {"duct-diameter", "-1"}, {"max-duct-length", "x"}, {"max-port-velocity", "fast"},
+    };
+    for (const auto& [name, text] : solve_cases) {
+        std::string input = "(none)";
+        try {
+            solve_options o;
+            ASSERT_TRUE(set_solve_option(o, "driver", "1"));
+            ASSERT_TRUE(set_solve_option(o, name, text)) << name;
+            solve_design(o);
+        } catch (const refused_input& e) {
+            input = e.input;
+        }
+        EXPECT_EQ(input, name) << text;
+    }
+    // The files a command reads and writes are the front-end's, never an
+    // option a page or a script sets.
+    design_options o;
+    solve_options s;
+    for (const char* name : {"file", "load", "save", "frd", "zma", "json", "csv", "output"}) {
+        EXPECT_FALSE(set_design_option(o, name, "x")) << name;
+        EXPECT_FALSE(set_solve_option(s, name, "x")) << name;
+    }
 }
 
 TEST(CommandLine, HelpVersionAndUnknownOptions) {

@@ -122,7 +122,7 @@ TEST(SolveCommand, RefusesInOneLine) {
         {{"--ducts", "0"}, "The number of ducts must be a whole number above zero."},
         {{"--max-duct-length", "long"},
          "--max-duct-length must be a length (30cm, 300mm, 12in), not \"long\""},
-        {{"--box", "passive"}, "A passive-radiator box needs its radiators (--radiator)."},
+        {{"--box", "passive"}, "A passive-radiator box needs its radiators."},
         {{"--max-port-velocity", "fast"},
          "--max-port-velocity must be a speed above zero in m/s, not \"fast\""},
         {{"--max-port-velocity", "0m/s"},
