@@ -17,8 +17,6 @@ namespace tuneloft {
 
 namespace {
 
-constexpr int plot_points_per_octave = 48;
-
 struct plot_options {
     std::vector<std::string> files;
     std::string output;

@@ -633,6 +633,9 @@ struct surface_closer {
 struct context_closer {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
+struct font_options_closer {
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
 
 void refuse_status(cairo_status_t status) {
     if (status != CAIRO_STATUS_SUCCESS)
@@ -667,6 +670,21 @@ std::string plot_heading(const plot_contents& c) {
 
 // cairo draws texts as glyph outlines; a title and description name the
 // panels and designs in words, for readers, search and screen readers.
+// cairo names an SVG file's drawing by its surface's number in the
+// process (surface1 for the first one drawn); named as the first, the same
+// plot is the same file whichever process draws it, and however many it
+// drew before.
+void number_the_drawing_first(std::string& svg) {
+    constexpr std::string_view group = "<g id=\"surface";
+    std::size_t at = svg.find(group);
+    if (at == std::string::npos)
+        return;
+    std::size_t digits = at + group.size();
+    std::size_t end = svg.find('"', digits);
+    if (end != std::string::npos)
+        svg.replace(digits, end - digits, "1");
+}
+
 std::string described_svg(const std::string& svg, const plot_contents& c) {
     std::size_t start = svg.find("<svg");
     std::size_t end = start == std::string::npos ? start : svg.find('>', start);
@@ -681,6 +699,7 @@ std::string described_svg(const std::string& svg, const plot_contents& c) {
                         xml_escaped(description) + "</desc>";
     std::string out = svg;
     out.insert(end + 1, words);
+    number_the_drawing_first(out);
     return out;
 }
 
@@ -853,6 +872,16 @@ std::string plot_file(const plot_contents& c, plot_format format, plot_size size
     refuse_status(cairo_surface_status(surface.get()));
     {
         std::unique_ptr<cairo_t, context_closer> cr(cairo_create(surface.get()));
+        // The text's rendering fixed here, not left to the surface: cairo
+        // resolves a font once for the process, with the options of the
+        // first surface that asks, so that a PNG drawn after an SVG would
+        // otherwise differ from one drawn first.
+        std::unique_ptr<cairo_font_options_t, font_options_closer> text(
+            cairo_font_options_create());
+        cairo_font_options_set_antialias(text.get(), CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(text.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(text.get(), CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr.get(), text.get());
         draw_plot(cr.get(), c, size.width, size.height, plot_look::file);
         refuse_status(cairo_status(cr.get()));
     }

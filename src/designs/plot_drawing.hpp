@@ -46,6 +46,10 @@ inline constexpr int largest_plot_side = 4000;
 // "WxH", each side within the limits above; nothing otherwise.
 std::optional<plot_size> plot_size_of(std::string_view text);
 
+// The plots' frequency grid: a logarithmic one of this many points an
+// octave, from the axis's lowest frequency to its highest.
+inline constexpr int plot_points_per_octave = 48;
+
 // Each design has a colour of its own, so there are only so many.
 inline constexpr std::size_t most_plotted_designs = 8;
 
