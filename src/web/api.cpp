@@ -23,8 +23,13 @@ constexpr int conflict = 409;
 constexpr int unprocessable = 422;
 constexpr int server_error = 500;
 
+// Texts a request brought (a refused value) may hold bytes that are no
+// UTF-8; they are sent replaced.
 web_reply json_reply(const json& j, int status = 200) {
-    return {status, "application/json", j.dump(2) + "\n", {}};
+    return {status,
+            "application/json",
+            j.dump(2, ' ', false, json::error_handler_t::replace) + "\n",
+            {}};
 }
 
 // A request whose form is wrong (not its values): 400.
@@ -33,8 +38,8 @@ struct malformed {
     std::string input;
 };
 
-// A design number with no file: 404.
-struct no_such_design {
+// A design number with no file, or an export there is not: 404.
+struct not_there {
     std::string why;
 };
 
@@ -46,7 +51,7 @@ template <typename Answer> web_reply answered(Answer answer) {
         return answer();
     } catch (const malformed& m) {
         return error_reply(bad_request, m.why, m.input);
-    } catch (const no_such_design& m) {
+    } catch (const not_there& m) {
         return error_reply(not_found, m.why);
     } catch (const refused_input& e) {
         return error_reply(unprocessable, e.what(), e.input, e.details);
@@ -112,7 +117,7 @@ saved_design buildable_design(std::string_view body) {
 kept_design_file existing(const web_site& site, int number) {
     std::optional<kept_design_file> f = site.store.read(number);
     if (!f)
-        throw no_such_design{"there is no design " + std::to_string(number)};
+        throw not_there{"there is no design " + std::to_string(number)};
     if (!f->design)
         throw refused_about("design", std::to_string(number) + ".json: " + f->error);
     return *f;
@@ -243,7 +248,7 @@ web_reply add_design_reply(const web_site& site, std::string_view body) {
 web_reply delete_design_reply(const web_site& site, int number) {
     return answered([&] {
         if (!site.store.remove(number))
-            throw no_such_design{"there is no design " + std::to_string(number)};
+            throw not_there{"there is no design " + std::to_string(number)};
         return json_reply(json{{"number", number}});
     });
 }
@@ -257,7 +262,7 @@ web_reply export_reply(const web_site& site, int number, std::string_view format
     return answered([&] {
         const export_format* f = export_format_named(format);
         if (!f)
-            throw malformed{"there is no export " + std::string(format), {}};
+            throw not_there{"there is no export " + std::string(format)};
         kept_design_file kept = existing(site, number);
         design_options o = design_options_of(site, query);
         web_reply r{200, f->content_type, {}, "design-" + std::to_string(number) + f->file_suffix};

@@ -37,6 +37,8 @@ constexpr std::size_t requests_a_connection = 1000;
 constexpr std::size_t threads_a_listener = 12;
 
 constexpr int forbidden = 403;
+constexpr int length_required = 411;
+constexpr int payload_too_large = 413;
 constexpr int unsupported_type = 415;
 
 bool is_ipv6_literal(const std::string& host) {
@@ -106,6 +108,16 @@ int design_number(const httplib::Request& req) {
     return std::stoi(digits);
 }
 
+// A Content-Length above the bound (any that is not a plain number is the
+// library's to refuse).
+bool body_too_large(const httplib::Request& req) {
+    std::string length = req.get_header_value("Content-Length");
+    if (length.empty() || length.size() > 18 ||
+        length.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return std::stoull(length) > largest_body;
+}
+
 // What every request passes before it is routed (and before its body is
 // read): the Host it names, its token, and for a change its Origin.
 httplib::Server::HandlerResponse guard(const access_rules& rules, const httplib::Request& req,
@@ -143,6 +155,15 @@ httplib::Server::HandlerResponse guard(const access_rules& rules, const httplib:
     if (changes_something(req) && (req.get_header_value_count("Origin") > 1 ||
                                    !origin_allowed(req.get_header_value("Origin"), host, c))) {
         refuse(res, req, forbidden, "A change must come from the page itself (its Origin).");
+        return handled::Handled;
+    }
+    // A body comes with its length, which is bounded before it is read.
+    if (req.has_header("Transfer-Encoding")) {
+        refuse(res, req, length_required, "A body must come with its Content-Length.");
+        return handled::Handled;
+    }
+    if (body_too_large(req)) {
+        refuse(res, req, payload_too_large, "the request's body is larger than 1 MiB");
         return handled::Handled;
     }
     // Bodies are JSON; a form's would be read into the query's parameters.
@@ -190,7 +211,7 @@ void add_routes(httplib::Server& server, const web_site& site, const std::vector
     server.Get(".*", [&page](const httplib::Request& req, httplib::Response& res) {
         const page_file* f = is_api(req) ? nullptr : page_file_at(page, req.path);
         if (!f) {
-            send(res, error_reply(404, "there is nothing at " + req.path));
+            send(res, error_reply(404, "there is nothing at that address"));
             return;
         }
         res.set_content(f->bytes, f->content_type);
@@ -210,13 +231,13 @@ void configure(httplib::Server& server, const access_rules& rules) {
     });
     // The library's own refusals (a malformed request, a body above the
     // bound, a path too long) get a line saying so.
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request& req, httplib::Response& res) {
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
             common_headers(res);
             std::string why = res.status == 413   ? "the request's body is larger than 1 MiB"
-                              : res.status == 404 ? "there is nothing at " + req.path
+                              : res.status == 404 ? "there is nothing at that address"
                                                   : "the request is malformed";
             send(res, error_reply(res.status, why));
             return httplib::Server::HandlerResponse::Handled;
