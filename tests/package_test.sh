@@ -68,7 +68,15 @@ expected="./usr/bin/tuneloft
 ./usr/share/man/man1/tuneloft.1.gz
 ./usr/share/man/man1/tuneloft87.1.gz
 ./usr/share/metainfo/org.example.tuneloft.metainfo.xml
-./usr/share/tuneloft/speaker.dat"
+./usr/share/tuneloft/speaker.dat
+./usr/share/tuneloft/web/api.js
+./usr/share/tuneloft/web/app.js
+./usr/share/tuneloft/web/icon.svg
+./usr/share/tuneloft/web/index.html
+./usr/share/tuneloft/web/plots.js
+./usr/share/tuneloft/web/style.css
+./usr/share/tuneloft/web/uPlot.iife.min.js
+./usr/share/tuneloft/web/uPlot.min.css"
 if [ "$window_module" != none ]; then
     expected=$(printf '%s\n./usr/%s\n' "$expected" "$window_module" | sort)
 fi

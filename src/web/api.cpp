@@ -91,7 +91,8 @@ design_options design_options_of(const web_site& site, const query_parameters& q
 
 design_result result_of(const design_options& o, const saved_design& recipe) {
     build_request build = build_request_of(o.builder);
-    return design_result_of(recipe, grid_of(o.grid), o.build ? &build : nullptr);
+    return design_result_of(recipe, grid_of(o.grid), o.build ? &build : nullptr,
+                            build.port_velocity_limit_m_s);
 }
 
 std::string design_text_of(const design_result& d) {
@@ -275,7 +276,7 @@ web_reply export_reply(const web_site& site, int number, std::string_view format
             design_result d = result_of(o, *kept.design);
             r.body = name == "json"  ? design_text_of(d)
                      : name == "csv" ? extended_csv(d)
-                     : name == "frd" ? frd_text(d)
+                     : name == "frd" ? frd_text(d, frd_drive_v(o, *kept.design))
                                      : zma_text(d);
         }
         return r;
