@@ -1,5 +1,6 @@
 #include "web/design_store.hpp"
 
+#include "design_file/design_dir_lock.hpp"
 #include "designs/design_inputs.hpp"
 #include "designs/failures.hpp"
 
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,32 +34,27 @@ int number_of_file(const std::string& name) {
     return design_store::valid_number(n) ? n : 0;
 }
 
-// The directory's lock, held while one write lasts: an flock on the
-// directory itself, which a running workbench holds for as long as it
-// keeps its designs there, so that neither overwrites the other's files.
-// This is the one place that knows the lock's form.
+// The directory's lock (design_file/design_dir_lock.hpp), held while one
+// write lasts: a running workbench holds it for as long as it keeps its
+// designs there, and a write then would be overwritten by its next keeping,
+// or overwrite a design it shows.
 class directory_write_lock {
   public:
     explicit directory_write_lock(const std::string& directory)
-        : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0)
-            throw command_failure(directory + " cannot be opened (" + std::strerror(errno) + ")");
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
-            ::close(fd_);
-            if (error == EWOULDBLOCK)
-                throw directory_in_use(directory +
-                                       " is in use by a running tuneloft workbench; its designs "
-                                       "can be changed again when it ends");
-            throw command_failure(directory + " cannot be locked (" + std::strerror(error) + ")");
-        }
+        : lock_(take_design_dir_lock(directory)) {
+        if (lock_.held_elsewhere)
+            throw directory_in_use(directory +
+                                   " is in use by a running tuneloft workbench; its designs can be "
+                                   "changed again when it ends");
+        if (!lock_.why.empty())
+            throw command_failure(directory + " cannot be locked (" + lock_.why + ")");
     }
-    ~directory_write_lock() { ::close(fd_); }
+    ~directory_write_lock() { release_design_dir_lock(lock_); }
     directory_write_lock(const directory_write_lock&) = delete;
     directory_write_lock& operator=(const directory_write_lock&) = delete;
 
   private:
-    int fd_;
+    design_dir_lock lock_;
 };
 
 kept_design_file read_kept(const std::string& path, int number) {

@@ -127,44 +127,13 @@ std::string cannot_read_line(const std::string& file, const std::string& name,
 
 constexpr const char* left_as_it_is_line = "Each file that cannot be read is left as it is.";
 
-// Takes the directory's lock, making the directory (one level, as a user
-// names it) when it is missing. A second program that holds it is never
-// waited for: the lock lasts as long as that program's workbench. flock
-// rather than a lock file made and removed: the kernel gives it back when
-// the program ends in any way (a kill, a crash), so no stale lock ever
-// stands in the way; and unlike a record lock (fcntl) it is not lost when
-// the program closes another descriptor of the same file.
+// Takes the directory's lock (design_file/design_dir_lock.hpp). A second
+// program that holds it is never waited for: the lock lasts as long as
+// that program's workbench.
 std::string take_lock(const std::string& directory, int& lock) {
-    if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST)
-        return reason_of(errno);
-    std::string file = in_directory(directory, design_dir_lock_name);
-    constexpr int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | flags, 0666);
-    // A lock file that may not be written still takes a lock.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-        int error = errno;
-        fd = ::open(file.c_str(), O_RDONLY | flags);
-        if (fd < 0)
-            errno = error;
-    }
-    if (fd < 0)
-        return reason_of(errno);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::string(design_dir_lock_name) + " is not a regular file";
-    }
-    int taken = 0;
-    while ((taken = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    // A file system without locks is used unlocked, as the data file is.
-    if (taken != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
-        int error = errno;
-        ::close(fd);
-        return error == EWOULDBLOCK ? "another program is using it" : reason_of(error);
-    }
-    lock = fd;
-    return {};
+    design_dir_lock taken = take_design_dir_lock(directory);
+    lock = taken.fd;
+    return taken.why;
 }
 
 struct slot_reading {

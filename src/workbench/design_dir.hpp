@@ -17,6 +17,7 @@
 // touched. Without the setting nothing here shows or writes anything.
 #pragma once
 
+#include "design_file/design_dir_lock.hpp"
 #include "workbench/workspace.hpp"
 
 #include <array>
@@ -28,8 +29,6 @@ namespace tuneloft {
 // The width every line given here fits: the 80-column window, less one
 // column so that no line reaches its edge.
 inline constexpr std::size_t kept_line_width = 79;
-
-inline constexpr const char* design_dir_lock_name = ".tuneloft.lock";
 
 // On entering the workbench: the lock, then the designs kept, loaded into
 // the empty workspace `w` in the order of their files, the last current.

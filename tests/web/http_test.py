@@ -61,9 +61,10 @@ class ServerCase(unittest.TestCase):
             return f.read()
 
     def designs_dir_listing(self):
+        """The designs directory's files but its lock file."""
         if not os.path.isdir(self.server.designs):
             return []
-        return sorted(os.listdir(self.server.designs))
+        return sorted(n for n in os.listdir(self.server.designs) if n != ".tuneloft.lock")
 
     def assert_alive(self):
         status, _, _ = self.api("GET", "/api/drivers")
@@ -482,7 +483,8 @@ class SameBytesAsTheCommandLine(ServerCase):
     def test_a_running_workbench_holds_the_directory(self):
         design = self.kept("1")
         self.assertEqual(self.api("PUT", "/api/designs/1", design)[0], 200)
-        held = os.open(self.server.designs, os.O_RDONLY | os.O_DIRECTORY)
+        held = os.open(os.path.join(self.server.designs, ".tuneloft.lock"),
+                       os.O_RDWR | os.O_CREAT)
         self.addCleanup(os.close, held)
         fcntl.flock(held, fcntl.LOCK_EX)
         other = self.kept("2")
