@@ -64,6 +64,12 @@ class Served:
         if self.own_work:
             shutil.rmtree(self.work, ignore_errors=True)
 
+    def run_cli_status(self, *arguments):
+        """The command line's status, output and errors, whatever they are."""
+        return subprocess.run([self.cli] + list(arguments), cwd=self.work, capture_output=True,
+                              text=True, check=False,
+                              env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+
     def run_cli(self, *arguments, binary=False):
         """The command line's output for the same work directory."""
         result = subprocess.run([self.cli] + list(arguments), cwd=self.work,
