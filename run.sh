@@ -5,6 +5,9 @@
 #
 #   ./run.sh [EGA]          the 80x25 program (EGA starts its plots in EGA mode)
 #   ./run.sh cli ARGS...    tuneloft-cli with these arguments: ./run.sh cli drivers
+#   ./run.sh web [ARGS...]  the designer in a web browser (tuneloft-cli serve), its
+#                           designs kept in build/workdir/designs; it prints the
+#                           address to open
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,6 +26,12 @@ case "${1:-}" in
         set_up >&2
         cd build/workdir
         exec ../release/src/cli/tuneloft-cli "$@"
+        ;;
+    web)
+        shift
+        set_up >&2
+        cd build/workdir
+        exec ../release/src/cli/tuneloft-cli serve --designs designs "$@"
         ;;
     *)
         set_up

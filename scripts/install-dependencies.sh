@@ -13,6 +13,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libncurses-dev libpng-dev libchafa-dev libsdl2-dev
     libcli11-dev nlohmann-json3-dev libcairo2-dev libcsv-dev libexpat1-dev libpugixml-dev
+    libcpp-httplib-dev
     dpkg-dev file man-db
     googletest libgtest-dev libbenchmark-dev
     clang clang-format tmux
@@ -23,7 +24,25 @@ if [ "${1:-}" = "--tests" ]; then
     # package.
     packages+=(git libclang-rt-14-dev lintian appstream
         xvfb xfonts-base xterm xdotool imagemagick x11-apps libx11-dev desktop-file-utils)
+    # The web page's tests run in a real browser.
+    packages+=(chromium chromium-driver python3-selenium)
 fi
+# The web page's libraries come from the npm registry (Debian's Node.js and
+# npm where the machine has none of its own).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+# The page's libraries, pinned by src/web/package-lock.json, installed
+# again whenever the lock file is newer than what is there.
+page_libraries() {
+    local web
+    web=$(dirname "$0")/../src/web
+    if [ ! -e "$web/node_modules/.package-lock.json" ] ||
+        [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
+        echo "Installing the web page's libraries (npm ci in src/web)"
+        (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,7 +50,7 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && { page_libraries; exit 0; }
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -92,3 +111,4 @@ if ! { apt_get update -q && apt_get install -y -q --no-install-recommends "${mis
     fi
     exit 1
 fi
+page_libraries
