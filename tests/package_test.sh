@@ -179,6 +179,29 @@ done
 readelf -d "$cli" 2>/dev/null | grep -qE 'RPATH|RUNPATH' && fail "tuneloft-cli keeps a library path of the build"
 report=$(cd "$work" && ASAN_OPTIONS=detect_leaks=0 "$cli" design 1 --file "$root/usr/share/tuneloft/speaker.dat" 2>&1)
 [[ $report == "Nordwave NW-10 paper cone woofer"* ]] || fail "tuneloft-cli design 1 says: $report"
+# tuneloft-cli serve from the unpacked tree serves the page it was packaged
+# with: its first line is the address, and the page is the package's file.
+(cd "$work" && ASAN_OPTIONS=detect_leaks=0 "$cli" serve --port 0 --file "$root/usr/share/tuneloft/speaker.dat" \
+    --designs "$work/designs" >"$work/serve.out" 2>"$work/serve.err" & echo $! >"$work/serve.pid")
+for _ in $(seq 100); do
+    [ -s "$work/serve.out" ] && break
+    sleep 0.1
+done
+address=$(head -1 "$work/serve.out")
+[[ $address =~ ^http://127\.0\.0\.1:[0-9]+/\?token=[0-9a-f]{64}$ ]] ||
+    fail "tuneloft-cli serve says: $address $(cat "$work/serve.err")"
+served=$(python3 -c 'import sys, urllib.request
+url, token = sys.argv[1].split("?token=")
+request = urllib.request.Request(url + "app.js", headers={"Authorization": "Bearer " + token})
+sys.stdout.buffer.write(urllib.request.urlopen(request, timeout=10).read())' "$address" 2>&1 | sha256sum)
+[ "$served" = "$(sha256sum <"$root/usr/share/tuneloft/web/app.js")" ] ||
+    fail "tuneloft-cli serve does not serve the package's page"
+kill "$(cat "$work/serve.pid")"
+for _ in $(seq 50); do
+    kill -0 "$(cat "$work/serve.pid")" 2>/dev/null || break
+    sleep 0.1
+done
+
 page="$root/usr/share/man/man1/tuneloft-cli.1.gz"
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man -l tuneloft-cli warns: $warnings"

@@ -279,6 +279,30 @@ class Designing(PageCase):
         self.assertAlmostEqual(self.shown()["vb_l"][0], 50, places=9)
 
 
+    def test_the_builders_numbers_and_cut_list(self):
+        self.choose("box", "ported")
+        self.type_into("duct", "1x7cm")
+        build = self.card().find_element("css selector", "details.build")
+        build.find_element("css selector", "summary").click()
+        self.browser.wait_idle()
+        self.type_into("panel", "19mm")
+        self.control("bracing").click()  # the panel's change is taken on leaving it
+        self.browser.wait_idle()
+        expected = self.cli_json("--load", self.kept_file(1), "--build", "--panel", "19mm")["build"]
+        rows = self.js("return [...arguments[0].querySelectorAll('.cut-list tbody tr')]"
+                       ".map(r => [...r.cells].map(c => c.textContent))", build)
+        self.assertEqual(rows, [[p["panel"], str(p["count"]), "%.0f" % p["width_mm"],
+                                 "%.0f" % p["height_mm"], "%.0f" % p["thickness_mm"]]
+                                for p in expected["panels"]])
+        self.assertEqual(build.find_element("css selector", "[data-key='build.gross_l']").text,
+                         "%.1f l" % expected["gross_l"])
+        self.type_into("panel", "thick")
+        self.control("bracing").click()
+        self.browser.wait_idle()
+        self.assertEqual(self.refusal("panel"),
+                         "--panel must be a thickness: 18mm, 1.8cm or 0.75 (inches), not \"thick\"")
+
+
 class Keeping(PageCase):
     def test_designs_come_back_after_a_restart(self):
         self.choose("box", "ported")
