@@ -124,6 +124,12 @@ httplib::Server::HandlerResponse guard(const access_rules& rules, const httplib:
                                        httplib::Response& res) {
     using handled = httplib::Server::HandlerResponse;
     common_headers(res);
+    // Answers go uncompressed: on the loopback compressing costs far more
+    // than it saves (the library's brotli took 270 ms for one design's
+    // 150 kB). The library compresses by the request's Accept-Encoding,
+    // which is read after this handler; the request is its own object,
+    // handed here as const.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     std::string host = req.get_header_value("Host");
     if (req.get_header_value_count("Host") != 1 || !host_allowed(rules, host)) {
         refuse(res, req, forbidden,

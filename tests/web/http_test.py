@@ -143,6 +143,15 @@ class Access(ServerCase):
         self.assertIn("default-src 'none'", headers["Content-Security-Policy"])
         self.assertEqual(self.request("GET", "/api/drivers", headers={"Cookie": pair})[0], 200)
 
+    def test_answers_go_uncompressed(self):
+        for method, path, body in (("GET", "/app.js", None), ("GET", "/api/drivers", None),
+                                   ("POST", "/api/design?driver=1", b"")):
+            status, headers, answer = self.request(
+                method, path, body, dict(self.bearer, **{"Accept-Encoding": "br, gzip, deflate"}))
+            self.assertEqual(status, 200, path)
+            self.assertIsNone(headers["Content-Encoding"], path)
+            self.assertEqual(int(headers["Content-Length"]), len(answer))
+
     def test_a_host_of_another_name_is_refused(self):
         port = self.server.port
         for host in ("evil.example:%d" % port, "127.0.0.1", "127.0.0.1:%d" % (port + 1),

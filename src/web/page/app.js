@@ -373,14 +373,19 @@ async function send(design) {
   design.waitingSince = null;
   design.inFlight = true;
   begin();
+  let result = null;
+  let error = null;
   try {
     const { options, body } = requestOf(design, changes);
-    const result = await api.design(options, body);
-    accept(design, result, changes, since);
+    result = await api.design(options, body);
   } catch (e) {
-    refuse(design, e, changes);
+    error = e;
+  }
+  design.inFlight = false;
+  try {
+    if (error) refuse(design, error, changes);
+    else accept(design, result, changes, since);
   } finally {
-    design.inFlight = false;
     end();
     if (design.waiting) send(design);
   }
@@ -411,16 +416,18 @@ function refuse(design, error, changes) {
 }
 
 // The curves of every design drawn; the time from the input event that
-// asked for them to the frame that shows them, measured.
+// asked for them to their drawing in the frame that shows them, measured.
 function drawPlots(since) {
   const shown = [...state.designs.values()].filter((d) => d.result)
     .sort((a, b) => a.number - b.number)
     .map((d) => ({ number: d.number, index: d.number - 1, label: `${d.number}: ${d.label}`,
       result: d.result }));
-  plots.show(shown, state.range);
-  if (since != null)
-    requestAnimationFrame(() => performance.measure("tuneloft:input-to-curves",
-      { start: since, end: performance.now(), detail: { designs: shown.length } }));
+  // While other designs are still being computed, one drawing at the next
+  // frame shows them all.
+  const more = [...state.designs.values()].some((d) => d.inFlight || d.waiting);
+  plots.show(shown, state.range, since == null ? null : () =>
+    performance.measure("tuneloft:input-to-curves",
+      { start: since, end: performance.now(), detail: { designs: shown.length } }), more);
 }
 
 // ---- Keeping designs ----------------------------------------------------------

@@ -197,29 +197,60 @@ class Panel {
   }
 }
 
+// Draws at most once a frame, however many designs come in meanwhile, at
+// the panels' width as the last layout left it (measuring it anew would
+// force the browser to lay out the whole page after every change).
 export class Plots {
   constructor(container) {
     this.container = container;
     this.panels = panels.map((spec) => new Panel(spec, container));
     this.designs = [];
     this.range = { from: 10, to: 200 };
-    new ResizeObserver(() => this.draw()).observe(container);
+    this.panelWidth = 0;
+    this.frame = 0;
+    this.drawn = [];
+    const observer = new ResizeObserver(() => {
+      this.panelWidth = 0;
+      this.schedule();
+    });
+    observer.observe(container);
   }
 
   width() {
-    const first = this.panels.find((p) => !p.figure.hidden) || this.panels[0];
-    return Math.max(260, Math.floor(first.figure.clientWidth || this.container.clientWidth) - 2);
+    if (!this.panelWidth) {
+      const first = this.panels.find((p) => !p.figure.hidden) || this.panels[0];
+      this.panelWidth = Math.max(260,
+        Math.floor(first.figure.clientWidth || this.container.clientWidth) - 2);
+    }
+    return this.panelWidth;
   }
 
-  // Draws every panel of the designs (each {number, index, label, result}).
-  show(designs, range) {
+  // Shows the designs (each {number, index, label, result}) in every panel,
+  // now, or at the next frame when more are coming (`later`); `whenDrawn`
+  // is called once the curves are drawn.
+  show(designs, range, whenDrawn, later) {
     this.designs = designs;
     this.range = range;
-    this.draw();
+    if (whenDrawn) this.drawn.push(whenDrawn);
+    if (later) {
+      this.schedule();
+    } else {
+      if (this.frame) cancelAnimationFrame(this.frame);
+      this.draw();
+    }
+  }
+
+  schedule() {
+    if (!this.frame) this.frame = requestAnimationFrame(() => this.draw());
   }
 
   draw() {
+    this.frame = 0;
     const width = this.width();
     for (const p of this.panels) p.update(this.designs, this.range, width);
+    // uPlot draws its new data in a microtask of its own, queued first.
+    const drawn = this.drawn;
+    this.drawn = [];
+    queueMicrotask(() => drawn.forEach((f) => f()));
   }
 }
