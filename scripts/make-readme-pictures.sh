@@ -10,6 +10,8 @@
 #                      program's own window (TUNELOFT_DISPLAY=window)
 #   cli-plot.svg       tuneloft-cli's plot of one driver in a closed, a ported
 #                      and a bandpass box
+#   web-page.png       the same three designs on tuneloft-cli serve's page, in
+#                      headless Chromium (scripts/page-picture.py)
 #
 #   make-readme-pictures.sh BUILD_DIR OUT_DIR
 #
@@ -37,7 +39,7 @@ cli=$build/src/cli/tuneloft-cli
 sample=$(realpath "$(dirname "$0")/../data/speaker.dat")
 
 missing=()
-for tool in Xvfb xterm xdotool import convert compare; do
+for tool in Xvfb xterm xdotool import convert compare chromium chromedriver; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [ ${#missing[@]} -eq 0 ] ||
@@ -294,8 +296,26 @@ session_dir "$cli_dir"
     "$cli" plot closed.json ported.json bandpass.json -o "$pictures/cli-plot.svg"
 )
 
+# 5: the same three designs kept in a designs directory, on the page of
+# tuneloft-cli serve in headless Chromium. Debian's Selenium is for its own
+# python3, which need not be the first on PATH.
+page_dir=$work/page
+session_dir "$page_dir"
+for design in closed ported bandpass; do
+    n=$(( $(find "$page_dir/designs" -name '*.json' | wc -l) + 1 ))
+    cp "$cli_dir/$design.json" "$page_dir/designs/$n.json"
+done
+python=python3
+/usr/bin/python3 -c 'import selenium' 2>/dev/null && python=/usr/bin/python3
+"$python" -c 'import selenium' 2>/dev/null ||
+    die "missing python3-selenium (scripts/install-dependencies.sh --tests installs it)"
+"$python" "$(dirname "$0")/page-picture.py" "$cli" "$page_dir/speaker.dat" "$page_dir/designs" \
+    "$work/web-page.png" || die "no picture of the page"
+convert "$work/web-page.png" -colors 256 -strip -define png:exclude-chunks=date,time \
+    "png:$pictures/web-page.png"
+
 mkdir -p "$out_dir"
-for picture in workbench.png terminal-plot.png window.png cli-plot.svg; do
+for picture in workbench.png terminal-plot.png window.png cli-plot.svg web-page.png; do
     cp "$pictures/$picture" "$out_dir/$picture"
     echo "wrote $out_dir/$picture ($(stat -c %s "$out_dir/$picture") bytes)"
 done

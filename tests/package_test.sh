@@ -63,6 +63,7 @@ expected="./usr/bin/tuneloft
 ./usr/share/bash-completion/completions/tuneloft-cli
 ./usr/share/doc/tuneloft/changelog.gz
 ./usr/share/doc/tuneloft/copyright
+./usr/share/doc/tuneloft/web-api.md.gz
 ./usr/share/icons/hicolor/scalable/apps/tuneloft.svg
 ./usr/share/man/man1/tuneloft-cli.1.gz
 ./usr/share/man/man1/tuneloft.1.gz
@@ -173,7 +174,7 @@ lexgrog "$page" 2>/dev/null | grep -q "tuneloft87 - design loudspeaker enclosure
 cli="$root/usr/bin/tuneloft-cli"
 [ "$("$cli" --version)" = "tuneloft-cli $(field Version)" ] || fail "tuneloft-cli --version says: $("$cli" --version)"
 help=$("$cli" --help) || fail "tuneloft-cli --help: exit status not 0"
-for command in drivers design plot rank solve import export; do
+for command in drivers design plot rank solve import export serve; do
     [[ $help == *"$command"* ]] || fail "tuneloft-cli --help does not list $command"
 done
 readelf -d "$cli" 2>/dev/null | grep -qE 'RPATH|RUNPATH' && fail "tuneloft-cli keeps a library path of the build"

@@ -78,9 +78,11 @@ void common_headers(httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
 }
 
-void send(httplib::Response& res, const web_reply& r) {
+// The answer's bytes are moved, not copied: a design's are 60 to 160 kB.
+void send(httplib::Response& res, web_reply r) {
     res.status = r.status;
-    res.set_content(r.body, r.content_type);
+    res.body = std::move(r.body);
+    res.set_header("Content-Type", r.content_type);
     if (!r.download_name.empty())
         res.set_header("Content-Disposition", "attachment; filename=\"" + r.download_name + "\"");
 }

@@ -15,7 +15,7 @@ import urllib.parse
 
 class Served:
     def __init__(self, cli, sample, work=None, designs=None, extra=()):
-        self.cli = cli
+        self.cli = os.path.abspath(cli)
         self.own_work = work is None
         self.work = work or tempfile.mkdtemp(prefix="tuneloft-web-")
         self.file = os.path.join(self.work, "speaker.dat")

@@ -259,6 +259,8 @@ function showQuantities(design) {
     const peak = found != null && typeof found === "object";
     const value = peak ? found.value : found;
     if (value == null || !Number.isFinite(value)) continue;
+    // Each quantity in a box of its own (a dl's groups), two or three a row.
+    const group = document.createElement("div");
     const term = document.createElement("dt");
     term.textContent = words;
     const detail = document.createElement("dd");
@@ -266,7 +268,8 @@ function showQuantities(design) {
     detail.dataset.value = value;
     detail.textContent = `${value.toFixed(digits)}${unit ? " " + unit : ""}` +
       (peak ? ` at ${Math.round(found.frequency_hz)} Hz` : "");
-    list.append(term, detail);
+    group.append(term, detail);
+    list.append(group);
   }
   const warnings = design.card.querySelector(".warnings");
   warnings.replaceChildren(...r.warnings.map((w) => {
