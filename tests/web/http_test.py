@@ -6,7 +6,7 @@ on a refusal, that no request ends it but a signal (exit 0, after the
 request in flight), how it fails to start, and that its API gives the
 command line's outputs byte for byte.
 
-    http_test.py TUNELOFT_CLI SAMPLE_DRIVER_FILE
+    http_test.py TUNELOFT_CLI SAMPLE_DRIVER_FILE TUNELOFT
 """
 
 import fcntl
@@ -25,7 +25,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from served import Served, body_of, json_error, raw_exchange, status_of  # noqa: E402
 
-CLI = SAMPLE = None
+CLI = SAMPLE = WORKBENCH = None
 
 
 class ServerCase(unittest.TestCase):
@@ -510,6 +510,106 @@ class SameBytesAsTheCommandLine(ServerCase):
         self.assertEqual(self.api("PUT", "/api/designs/1", other)[0], 200)
 
 
+class TheWorkbenchsDirectory(unittest.TestCase):
+    """The 80x25 workbench's TUNELOFT_DESIGN_DIR, filled by the real program
+    running in tmux, opens in the server as the server's own does; while the
+    workbench runs there, the server reads it and writes nothing."""
+
+    def tmux(self, *arguments):
+        subprocess.run(["tmux", "-L", self.socket] + list(arguments), check=True,
+                       capture_output=True)
+
+    def keys(self, *keys):
+        for key in keys:
+            self.tmux("send-keys", "-t", "bench", key)
+            threading.Event().wait(0.2)
+
+    def test_the_server_reads_it_and_leaves_it_to_a_running_workbench(self):
+        work = tempfile.mkdtemp(prefix="tuneloft-web-")
+        self.addCleanup(shutil.rmtree, work, True)
+        shutil.copyfile(SAMPLE, os.path.join(work, "speaker.dat"))
+        designs = os.path.join(work, "designs")
+        self.socket = "tuneloft-web-%d" % os.getpid()
+        self.tmux("new-session", "-d", "-s", "bench", "-x", "80", "-y", "25",
+                  "cd '%s' && exec env TUNELOFT_DESIGN_DIR='%s' ASAN_OPTIONS=detect_leaks=0 "
+                  "'%s'" % (work, designs, WORKBENCH))
+        self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"],
+                        capture_output=True)
+        # The workbench, the first driver, configured as a closed box.
+        threading.Event().wait(0.5)
+        self.keys("b", "g", "Enter", "Enter", "y", "o", "c")
+        kept = os.path.join(designs, "1.json")
+        for _ in range(200):
+            if os.path.exists(kept):
+                break
+            threading.Event().wait(0.05)
+        with open(kept, "rb") as f:
+            written = f.read()
+        server = Served(CLI, SAMPLE, work=work, designs=designs).start()
+        self.addCleanup(server.cleanup)
+        bearer = {"Authorization": "Bearer " + server.token, "Content-Type": "application/json"}
+
+        def ask(method, path, body=None):
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+            connection.request(method, path, body=body, headers=bearer)
+            response = connection.getresponse()
+            answer = response.status, response.read()
+            connection.close()
+            return answer
+
+        status, listing = ask("GET", "/api/designs")
+        self.assertEqual(status, 200)
+        self.assertEqual(json.loads(listing)["designs"],
+                         [{"number": 1, "design": json.loads(written)}])
+        self.assertEqual(ask("GET", "/api/designs/1"), (200, written))
+        self.assertEqual(ask("POST", "/api/design", written)[1],
+                         server.run_cli("design", "--load", kept, "--json", binary=True))
+        self.assertEqual(ask("PUT", "/api/designs/1", written)[0], 409)
+        self.assertEqual(ask("PUT", "/api/designs/2", written)[0], 409)
+        self.assertFalse(os.path.exists(os.path.join(designs, "2.json")))
+        # The workbench left and the program ended: its lock is given back.
+        self.keys("Escape", "Escape", "y", "Escape")
+        for _ in range(200):
+            if subprocess.run(["tmux", "-L", self.socket, "has-session", "-t", "bench"],
+                              capture_output=True).returncode != 0:
+                break
+            threading.Event().wait(0.05)
+        self.assertEqual(ask("PUT", "/api/designs/2", written)[0], 200)
+
+
+class Options(unittest.TestCase):
+    def test_the_default_directory_and_the_browser(self):
+        work = tempfile.mkdtemp(prefix="tuneloft-web-")
+        self.addCleanup(shutil.rmtree, work, True)
+        # --open runs xdg-open on the address; here a stand-in that notes it.
+        tools = os.path.join(work, "bin")
+        os.makedirs(tools)
+        opener = os.path.join(tools, "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/opened\"\n")
+        os.chmod(opener, 0o755)
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"),
+                   PATH=tools + os.pathsep + os.environ["PATH"], ASAN_OPTIONS="detect_leaks=0")
+        process = subprocess.Popen([CLI, "serve", "--port", "0", "--file", SAMPLE, "--open"],
+                                   cwd=work, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        self.addCleanup(process.kill)
+        address = process.stdout.readline().strip()
+        opened = os.path.join(tools, "opened")
+        for _ in range(200):
+            if os.path.exists(opened) and os.path.getsize(opened) > 0:
+                break
+            threading.Event().wait(0.05)
+        with open(opened) as f:
+            self.assertEqual(f.read().strip(), address)
+        self.assertTrue(os.path.isdir(os.path.join(work, "data", "tuneloft", "designs")))
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=30), 0)
+        process.stdout.close()
+        process.stderr.close()
+
+
 if __name__ == "__main__":
     CLI, SAMPLE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    WORKBENCH = os.path.abspath(sys.argv[3])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
