@@ -45,7 +45,8 @@ struct not_there {
 
 // The answer of one route, with its refusals and failures turned into
 // replies: a refused value 422 in the refusal's own words, a malformed
-// request 400, a directory a workbench holds 409, any other failure 500.
+// request 400, a directory a workbench holds or a file of another kind in the
+// way 409, any other failure 500.
 template <typename Answer> web_reply answered(Answer answer) {
     try {
         return answer();
@@ -55,7 +56,7 @@ template <typename Answer> web_reply answered(Answer answer) {
         return error_reply(not_found, m.why);
     } catch (const refused_input& e) {
         return error_reply(unprocessable, e.what(), e.input, e.details);
-    } catch (const directory_in_use& e) {
+    } catch (const store_conflict& e) {
         return error_reply(conflict, e.what());
     } catch (const command_failure& e) {
         return error_reply(server_error, e.what());

@@ -3,6 +3,7 @@
 #include "design_file/design_dir_lock.hpp"
 #include "designs/design_inputs.hpp"
 #include "designs/failures.hpp"
+#include "designs/output_file.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,9 +44,9 @@ class directory_write_lock {
     explicit directory_write_lock(const std::string& directory)
         : lock_(take_design_dir_lock(directory)) {
         if (lock_.held_elsewhere)
-            throw directory_in_use(directory +
-                                   " is in use by a running tuneloft workbench; its designs can be "
-                                   "changed again when it ends");
+            throw store_conflict(directory +
+                                 " is in use by a running tuneloft workbench; its designs can be "
+                                 "changed again when it ends");
         if (!lock_.why.empty())
             throw command_failure(directory + " cannot be locked (" + lock_.why + ")");
     }
@@ -57,11 +58,33 @@ class directory_write_lock {
     design_dir_lock lock_;
 };
 
+// Writes a kept design as the command line writes one (designs/output_file):
+// it replaces only a kept design or an empty file, never another kind of
+// file that stands under the number.
+void keep_file(const std::string& path, const std::string& name, const saved_design& d) {
+    output_result written =
+        write_output(path, saved_design_text(d), output_kind::kept_design, false);
+    switch (written.result) {
+    case output_result::outcome::written:
+        return;
+    case output_result::outcome::other_kind:
+        throw store_conflict(name + " is " + content_kind_text(written.found) +
+                             ", not a kept design; it is left as it is");
+    case output_result::outcome::driver_data:
+        throw store_conflict(name + " is a driver data file; it is left as it is");
+    case output_result::outcome::not_a_file:
+        throw store_conflict(name + " is " + kind_text(written.kind) + ", not a kept design");
+    case output_result::outcome::failed:
+        break;
+    }
+    throw command_failure(name + " cannot be written (" + written.reason + ")");
+}
+
 kept_design_file read_kept(const std::string& path, int number) {
     kept_design_file f;
     f.number = number;
     try {
-        std::string bytes = input_file_bytes(path, "a design file");
+        std::string bytes = input_file_bytes(path, "a design file", saved_design_bounds.most_bytes);
         std::string error;
         f.design = parse_saved_design(bytes, error);
         if (!f.design)
@@ -122,7 +145,7 @@ std::optional<kept_design_file> design_store::read(int number) const {
 void design_store::write(int number, const saved_design& d) {
     std::lock_guard<std::mutex> one_at_a_time(writing_);
     directory_write_lock lock(directory_);
-    write_output_file(path_of(number), saved_design_text(d));
+    keep_file(path_of(number), std::to_string(number) + ".json", d);
 }
 
 int design_store::add(const saved_design& d) {
@@ -132,7 +155,7 @@ int design_store::add(const saved_design& d) {
         struct stat st {};
         if (::lstat(path_of(n).c_str(), &st) == 0 || errno != ENOENT)
             continue;
-        write_output_file(path_of(n), saved_design_text(d));
+        keep_file(path_of(n), std::to_string(n) + ".json", d);
         return n;
     }
     throw command_failure(directory_ + " holds " + std::to_string(most_kept_designs) +

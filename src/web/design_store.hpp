@@ -26,8 +26,9 @@ struct kept_design_file {
     std::string error;
 };
 
-// A write refused while a running workbench holds the directory.
-struct directory_in_use : std::runtime_error {
+// A write refused: a running workbench holds the directory, or a file of
+// another kind stands under the number.
+struct store_conflict : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -48,7 +49,7 @@ class design_store {
     std::vector<kept_design_file> list() const;
     // Nothing when there is no such file.
     std::optional<kept_design_file> read(int number) const;
-    // directory_in_use, or command_failure when the file cannot be written.
+    // store_conflict, or command_failure when the file cannot be written.
     void write(int number, const saved_design& d);
     // Keeps the design under the lowest number not in use, and gives it;
     // command_failure when all are.

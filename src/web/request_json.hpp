@@ -1,8 +1,10 @@
-// A request body read as JSON, bounded in depth (its size is bounded by the
-// server before it is read). Every body the API takes goes through here.
+// A request body read as JSON within bounds (design_file/bounded_json: its
+// size, which the server has bounded before reading it too, and its depth),
+// with no key given twice and nothing after the document. Every body the API
+// takes goes through here.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "design_file/bounded_json.hpp"
 
 #include <optional>
 #include <string>
@@ -10,10 +12,10 @@
 
 namespace tuneloft {
 
-inline constexpr int deepest_request_json = 32;
+inline constexpr json_bounds request_json_bounds{1024 * 1024, 8};
 
-// The value; nothing for text that is no JSON or nests deeper than the
-// bound, with `error` saying why in one line.
-std::optional<nlohmann::json> request_json(std::string_view body, std::string& error);
+// The value; nothing for a body that is refused, with `error` saying why in
+// one line ("the body: not JSON at line 1, column 2 ...").
+std::optional<nlohmann::ordered_json> request_json(std::string_view body, std::string& error);
 
 } // namespace tuneloft

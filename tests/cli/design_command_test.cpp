@@ -682,6 +682,8 @@ TEST_F(design_files, EachRefusalNamesTheOptionItIsAbout) {
         {{{"driver", "1"}, {"duct", "1x0"}}, "duct"},
         {{{"driver", "1"}, {"power", "0.5"}}, "power"},
         {{{"driver", "1"}, {"power", "lots"}}, "power"},
+        {{{"driver", "1"}, {"voltage", "high"}}, "voltage"},
+        {{{"driver", "1"}, {"voltage", "-2"}}, "voltage"},
         {{{"driver", "1"}, {"box", "bandpass4"}, {"front", "25l"}, {"tuning", "55"}}, "rear"},
         {{{"driver", "1"}, {"box", "bandpass4"}, {"rear", "40l"}, {"tuning", "55"}}, "front"},
         {{{"driver", "1"}, {"box", "bandpass4"}, {"rear", "x"}}, "rear"},

@@ -379,11 +379,19 @@ class Solving(PageCase):
         form.find_element("name", "driver").send_keys("1")
         form.find_element("name", "max-volume").send_keys("40l")
         form.find_element("name", "max-port-velocity").send_keys("15")
+        # Busy while it runs: the form is marked busy and its indicator shown,
+        # then both go.
+        self.js("window.busySeen = false; const form = arguments[0];"
+                "new MutationObserver(records => { for (const r of records) if (r.oldValue === "
+                "'true' || form.getAttribute('aria-busy') === 'true') window.busySeen = "
+                "window.busySeen || !form.querySelector('.busy').hidden || r.oldValue === 'true';"
+                "}).observe(form, {attributes: true, attributeOldValue: true, subtree: true})",
+                form)
         form.find_element("css selector", "button[type=submit]").click()
-        # Busy while it runs.
-        self.assertEqual(form.get_attribute("aria-busy"), "true")
         self.browser.wait_idle()
+        self.assertTrue(self.js("return window.busySeen"))
         self.assertIsNone(form.get_attribute("aria-busy"))
+        self.assertFalse(form.find_element("css selector", ".busy").is_displayed())
         won = os.path.join(self.work, "won.json")
         solved = json.loads(self.server.run_cli("solve", "1", "--file", self.server.file,
                                                 "--max-volume", "40l", "--max-port-velocity",

@@ -229,7 +229,7 @@ class Refusals(ServerCase):
                 self.assertEqual(status, 400, (method, path, body))
                 error = json.loads(answer)["error"]
                 self.assertNotIn("\n", error)
-                self.assertTrue(error.startswith("the body "), error)
+                self.assertTrue(error.startswith("the body: "), error)
         status, _, answer = self.api("PUT", "/api/designs/1", b"{\"a\": 1}",
                                      {"Content-Type": "application/x-www-form-urlencoded"})
         self.assertEqual(status, 415)
@@ -488,6 +488,21 @@ class SameBytesAsTheCommandLine(ServerCase):
                 self.assertEqual(status, 200, name)
                 self.assertEqual(body, expected[name], name)
                 self.assertTrue(headers["Content-Disposition"].startswith("attachment;"), name)
+
+    def test_a_file_of_another_kind_under_a_number_is_left_as_it_is(self):
+        os.makedirs(self.server.designs, exist_ok=True)
+        frd = os.path.join(self.server.designs, "3.json")
+        with open(frd, "w") as f:
+            f.write("* Freq(Hz) SPL(dB) Phase(deg)\n20 80 0\n")
+        status, _, body = self.api("PUT", "/api/designs/3", self.kept("1"))
+        self.assertEqual(status, 409)
+        self.assertEqual(json.loads(body)["error"],
+                         "3.json is an FRD or ZMA file, not a kept design; it is left as it is")
+        with open(frd) as f:
+            self.assertTrue(f.read().startswith("* Freq(Hz)"))
+        listing = json.loads(self.api("GET", "/api/designs")[2])["designs"]
+        self.assertEqual([d["number"] for d in listing], [3])
+        self.assertIn("error", listing[0])
 
     def test_a_running_workbench_holds_the_directory(self):
         design = self.kept("1")

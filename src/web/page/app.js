@@ -598,7 +598,8 @@ function setUpSolver() {
       const line = document.createElement("p");
       line.dataset.key = "winner.deepest_hz";
       line.dataset.value = w.deepest_hz;
-      line.textContent = `Within 3 dB of 100 Hz down to ${w.deepest_hz.toFixed(1)} Hz: ` +
+      line.textContent = `From ${w.deepest_hz.toFixed(1)} Hz up to ${w.upper_hz} Hz within 3 dB ` +
+        `of ${w.reference_spl_db.toFixed(1)} dB: ` +
         `${w.volume_l.toFixed(1)} l` + (w.tuning_hz ? `, tuned to ${w.tuning_hz.toFixed(1)} Hz` : "") +
         (w.duct_count ? `, ${w.duct_count} duct of ${w.duct_diameter_mm.toFixed(0)} mm, ` +
           `${w.duct_length_mm.toFixed(0)} mm long` : "") + ` (${solved.boxes_tried} boxes tried).`;
