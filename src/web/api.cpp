@@ -5,11 +5,14 @@
 #include "designs/driver_import.hpp"
 #include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
+#include "designs/plain_text.hpp"
 #include "designs/plot_drawing.hpp"
 #include "designs/solve_design.hpp"
 #include "web/request_json.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace tuneloft {
 

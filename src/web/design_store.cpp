@@ -5,6 +5,7 @@
 #include "designs/failures.hpp"
 #include "designs/output_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -263,6 +263,20 @@ class Designing(PageCase):
             "css selector", "#range output[data-refusal='from']").text.startswith(
                 "the frequencies must lie from 1 Hz to 20000 Hz"))
 
+    def test_eight_designs_side_by_side_each_in_a_colour_of_its_own(self):
+        for _ in range(7):
+            self.driver.find_element("id", "add-design").click()
+            self.browser.wait_idle()
+        self.assertEqual(len(self.driver.find_elements("css selector", "form.design")), 8)
+        self.assertEqual(sorted(os.listdir(self.server.designs)),
+                         [".tuneloft.lock"] + ["%d.json" % n for n in range(1, 9)])
+        series = self.js("return document.querySelector('[data-plot=spl_db]').uplot.series"
+                         ".slice(1).map(s => s._stroke || s.stroke)")
+        self.assertEqual(len(series), 8)
+        swatches = self.js("return [...document.querySelectorAll('form.design .swatch')]"
+                           ".map(e => e.style.background)")
+        self.assertEqual(len(set(swatches)), 8)
+
     def test_the_newest_value_wins_without_a_backlog(self):
         self.choose("box", "closed")
         self.js("performance.clearResourceTimings()")
