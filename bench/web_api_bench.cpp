@@ -36,7 +36,7 @@ void the_commands_work(benchmark::State& state, grid_request grid) {
     saved_design d = *parse_saved_design(sample_design, error);
     std::vector<double> frequencies = grid_of(grid);
     for (auto _ : state) {
-        std::string out = design_json(design_result_of(d, frequencies)).dump(2) + "\n";
+        std::string out = design_json_text(design_result_of(d, frequencies));
         benchmark::DoNotOptimize(out);
     }
 }

@@ -55,7 +55,7 @@ void run_design(const design_command_options& o, cli_streams& io) {
     if (!o.zma.empty())
         write_output_file(o.zma, zma_text(result), output_kind::zma, o.force);
     if (o.json)
-        io.out << design_json(result).dump(2) << "\n";
+        io.out << design_json_text(result);
     else if (o.csv)
         io.out << extended_csv(result);
     else

@@ -3,6 +3,7 @@
 #include "designs/driver_source.hpp"
 #include "designs/extended_columns.hpp"
 #include "designs/failures.hpp"
+#include "designs/json_text.hpp"
 #include "designs/quantities.hpp"
 #include "engine/design_report.hpp"
 #include "engine/formatted_text.hpp"
@@ -578,7 +579,11 @@ std::string design_text(const design_result& d) {
     return out;
 }
 
-json design_json(const design_result& d) {
+namespace {
+
+// Everything of a design's JSON but its extended quantities and the
+// builder's numbers, which end it.
+json design_json_head(const design_result& d) {
     const box& t = d.built.t;
     const box_circuit& c = d.built.circuit;
     bool workbench = is_workbench_box(d);
@@ -643,7 +648,10 @@ json design_json(const design_result& d) {
         summary["radiator_xmax_mm"] =
             c.radiator.xmax_mm > 0 ? json(c.radiator.xmax_mm) : json(nullptr);
     }
-    j["summary"] = summary;
+    // The trees are moved into place, not copied: a design's JSON on a fine
+    // grid holds thousands of numbers, and a copy's allocation and
+    // destruction cost as much as writing them.
+    j["summary"] = std::move(summary);
     if (workbench) {
         json curves;
         json frequency = json::array(), response = json::array(), maxpower = json::array(),
@@ -654,29 +662,97 @@ json design_json(const design_result& d) {
             maxpower.push_back(t.maxpower[i]);
             maxresponse.push_back(t.maxresponse[i]);
         }
-        curves["frequency_hz"] = frequency;
-        curves["response_tenths_db"] = response;
-        curves["maxpower_w"] = maxpower;
-        curves["maxresponse_tenths_db"] = maxresponse;
-        j["curves"] = curves;
+        curves["frequency_hz"] = std::move(frequency);
+        curves["response_tenths_db"] = std::move(response);
+        curves["maxpower_w"] = std::move(maxpower);
+        curves["maxresponse_tenths_db"] = std::move(maxresponse);
+        j["curves"] = std::move(curves);
     } else {
         // The workbench's curves describe its two boxes only.
         j["curves"] = nullptr;
     }
+    return j;
+}
+
+json extended_json(const design_result& d) {
     json extended;
     for (const extended_column& column : extended_columns()) {
         if (!column.present(d)) {
             extended[column.key] = nullptr;
             continue;
         }
-        json values = json::array();
+        json::array_t values;
+        values.reserve(d.extended.size());
         for (std::size_t i = 0; i < d.extended.size(); ++i)
-            values.push_back(column.value(d, i));
+            values.emplace_back(column.value(d, i));
         extended[column.key] = std::move(values);
     }
-    j["extended"] = extended;
+    return extended;
+}
+
+// The extended quantities as `dump(2)` writes them one level in, written
+// straight from the points: on a fine grid they are most of the text, and a
+// tree of them cost more to build and destroy than to write.
+void append_extended_text(std::string& out, const design_result& d) {
+    out += "{";
+    bool first = true;
+    for (const extended_column& column : extended_columns()) {
+        out += first ? "\n    \"" : ",\n    \"";
+        first = false;
+        out += column.key;
+        out += "\": ";
+        if (!column.present(d)) {
+            out += "null";
+            continue;
+        }
+        if (d.extended.empty()) {
+            out += "[]";
+            continue;
+        }
+        out += "[";
+        for (std::size_t i = 0; i < d.extended.size(); ++i) {
+            out += i == 0 ? "\n      " : ",\n      ";
+            append_json_number(out, column.value(d, i));
+        }
+        out += "\n    ]";
+    }
+    out += "\n  }";
+}
+
+// A tree dumped at the indentation of a member of the top level.
+std::string indented_member(const json& value) {
+    std::string text = value.dump(2);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += "  ";
+    }
+    return out;
+}
+
+} // namespace
+
+json design_json(const design_result& d) {
+    json j = design_json_head(d);
+    j["extended"] = extended_json(d);
     j["build"] = d.build ? build_json(*d.build) : json(nullptr);
     return j;
+}
+
+std::string design_json_text(const design_result& d) {
+    std::string head = design_json_head(d).dump(2);
+    std::string out;
+    out.reserve(head.size() + 64 + d.extended.size() * extended_columns().size() * 28);
+    // The head ends in "\n}": the last two members follow before it.
+    out.append(head, 0, head.size() - 2);
+    out += ",\n  \"extended\": ";
+    append_extended_text(out, d);
+    out += ",\n  \"build\": ";
+    out += d.build ? indented_member(build_json(*d.build)) : "null";
+    out += "\n}\n";
+    return out;
 }
 
 std::string extended_csv(const design_result& d) {

@@ -100,6 +100,9 @@ bool has_port_speeds(const design_result& d);
 
 std::string design_text(const design_result& d);
 nlohmann::ordered_json design_json(const design_result& d);
+// design_json(d).dump(2) and a line end, written faster: what `design --json`
+// prints and the web API answers.
+std::string design_json_text(const design_result& d);
 std::string extended_csv(const design_result& d);
 // The SPL and phase at the design's own drive, or at `amplifier_v` volts
 // rms (2.83 V, as crossover tools expect, where no drive was asked for).

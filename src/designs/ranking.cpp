@@ -1,6 +1,7 @@
 #include "designs/ranking.hpp"
 
 #include "design_file/saved_design.hpp"
+#include "designs/json_text.hpp"
 #include "engine/alignments.hpp"
 #include "engine/design_edits.hpp"
 #include "engine/drive_limits.hpp"
@@ -284,20 +285,6 @@ void append_row(std::string& out, const ranked_design& d, const column_widths& w
 void append_json_count(std::string& out, std::size_t n) {
     char digits[24];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-}
-
-// The shortest text that reads back as the same double, with ".0" on a
-// whole number as nlohmann::json writes it for the design command.
-void append_json_number(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char digits[64];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-    if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end)
-        out += ".0";
 }
 
 void append_json_text(std::string& out, const char* field, std::size_t size) {

@@ -100,7 +100,7 @@ design_result result_of(const design_options& o, const saved_design& recipe) {
 }
 
 std::string design_text_of(const design_result& d) {
-    return design_json(d).dump(2) + "\n";
+    return design_json_text(d);
 }
 
 // The option's text: a JSON string as it is, a number or a boolean as JSON

@@ -6,7 +6,10 @@
 // filters put them; a record whose Q values disagree is named.
 #include "cli_run.hpp"
 
+#include "designs/design_output.hpp"
+#include "designs/driver_source.hpp"
 #include "engine/data_file.hpp"
+#include "engine/extended_response.hpp"
 #include "support/driver_files.hpp"
 
 #include <gtest/gtest.h>
@@ -272,6 +275,50 @@ TEST_F(design_levels, ARecordWhoseQValuesDisagreeIsNamedInOneLine) {
                             [](const std::string& w) { return w.find("Qts 0.400") != w.npos; }),
               1);
     EXPECT_EQ(run_command({"design", "1"}).err, "");
+}
+
+// `design --json` and the web API write a design's JSON straight, not as a
+// tree: the bytes are the tree's dump, for every box, grid and builder's
+// numbers.
+TEST(DesignJsonText, IsTheTreesDumpByteForByte) {
+    std::vector<driver> drivers = load_all_drivers(TUNELOFT_SAMPLE_DATA);
+    ASSERT_GT(drivers.size(), 20u);
+    const std::vector<std::vector<double>> grids = {
+        frequency_grid(10, 200, 0), frequency_grid(10, 20000, 48), frequency_grid(20, 20, 0)};
+    const build_request build;
+    int compared = 0;
+    for (std::size_t n = 0; n < drivers.size(); n += 5) {
+        saved_design closed;
+        closed.s = drivers[n];
+        saved_design ported = closed;
+        ported.enclosure = enclosure_type::ported;
+        ported.edits.duct_area_in2 = 12;
+        saved_design bandpass = closed;
+        bandpass.other = other_box::bandpass4;
+        bandpass.rear_l = 40;
+        bandpass.front_l = 25;
+        bandpass.edits.tuning_hz = 55;
+        saved_design passive = closed;
+        passive.other = other_box::passive;
+        passive.radiator = radiator_values{1, 30, 5, 20.0, 80.0, std::nullopt, std::nullopt};
+        for (const saved_design& recipe : {closed, ported, bandpass, passive}) {
+            for (const std::vector<double>& grid : grids) {
+                for (const build_request* with_build :
+                     {static_cast<const build_request*>(nullptr), &build}) {
+                    design_result d;
+                    try {
+                        d = design_result_of(recipe, grid, with_build);
+                    } catch (const std::exception&) {
+                        continue; // a box the driver cannot have
+                    }
+                    EXPECT_EQ(design_json_text(d), design_json(d).dump(2) + "\n")
+                        << driver_label(recipe.s) << " " << box_word(recipe) << " " << grid.size();
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 150);
 }
 
 } // namespace
