@@ -263,6 +263,39 @@ class Designing(PageCase):
             "css selector", "#range output[data-refusal='from']").text.startswith(
                 "the frequencies must lie from 1 Hz to 20000 Hz"))
 
+    def test_hovering_shows_every_designs_value_in_every_panel(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+
+        self.driver.find_element("id", "add-design").click()
+        self.browser.wait_idle()
+        self.choose("box", "ported", number=2)
+        first = self.cli_json("--load", self.kept_file(1), *GRID)
+        second = self.cli_json("--load", self.kept_file(2), *GRID)
+        panel = self.driver.find_element("css selector", "[data-plot='spl_db']")
+        self.driver.execute_script("arguments[0].scrollIntoView()", panel)
+        over = panel.find_element("css selector", ".u-over")
+        x = self.js("return arguments[0].uplot.valToPos(40, 'x')", panel)
+        # A real mouse, so that the cursor goes to every panel as it does
+        # for a user; Selenium's offsets are from the element's centre.
+        ActionChains(self.driver).move_to_element_with_offset(
+            over, int(x - over.size["width"] / 2), 0).perform()
+        self.browser.wait_idle()
+        legends = self.js(
+            "return [...document.querySelectorAll('[data-plot]')].filter(p => p.uplot)"
+            ".map(p => ({key: p.dataset.plot, idx: p.uplot.cursor.idx,"
+            " labels: p.uplot.series.map(s => s.label),"
+            " values: [...p.querySelectorAll('.u-legend .u-value')].map(v => v.textContent)}))")
+        self.assertGreaterEqual(len(legends), 6)
+        for legend in legends:
+            self.assertEqual(legend["values"][0].split()[0], "40", legend)
+            for label, value in zip(legend["labels"][1:], legend["values"][1:]):
+                self.assertNotIn(value.strip(), ("", "-", "\u2013"), (legend["key"], label))
+        spl = next(l for l in legends if l["key"] == "spl_db")
+        index = first["extended"]["frequency_hz"].index(40)
+        for design, value in zip((first, second), spl["values"][1:]):
+            self.assertTrue(value.startswith(rounded(design["extended"]["spl_db"][index], 1)),
+                            (value, design["extended"]["spl_db"][index]))
+
     def test_eight_designs_side_by_side_each_in_a_colour_of_its_own(self):
         for _ in range(7):
             self.driver.find_element("id", "add-design").click()
