@@ -435,7 +435,10 @@ function drawPlots(since) {
 
 // ---- Keeping designs ----------------------------------------------------------
 
+// Keeps the design as it now stands, unless the server holds it so already
+// (a change of the plots' range asks every design again, and changes none).
 function keep(design) {
+  if (JSON.stringify(design.kept) === design.keptText) return;
   design.keepWanted = true;
   if (!design.keeping) keepNow(design);
 }
@@ -444,8 +447,10 @@ async function keepNow(design) {
   design.keeping = true;
   design.keepWanted = false;
   begin();
+  const text = JSON.stringify(design.kept);
   try {
     await api.keep(design.number, design.kept);
+    design.keptText = text;
   } catch (e) {
     say(`Design ${design.number} was not kept: ${e.message}`);
   } finally {
@@ -456,7 +461,8 @@ async function keepNow(design) {
 }
 
 function addCard(number, kept) {
-  const design = { number, kept, result: null, label: labelOf(kept) };
+  const design = { number, kept, keptText: JSON.stringify(kept), result: null,
+    label: labelOf(kept) };
   state.designs.set(number, design);
   makeCard(design);
   fillControls(design);
