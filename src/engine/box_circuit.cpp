@@ -132,10 +132,22 @@ circuit_point solve_circuit(const box_circuit& c, double frequency_hz) {
     const complex& y = chamber_admittance;
     double sd2 = d.sd * d.sd;
     complex cone = d.rms + s * d.mms + 1.0 / (s * d.cms) + sd2 * other_side;
-    complex force = d.bl * voltage / d.re;
     // The chamber's pressure per unit of the cone's flow into it is 1/y; its
-    // pressure itself is the cone's flow over y.
-    complex chamber_pressure = d.sd * force / (y * (cone + d.bl * d.bl / d.re) + sd2);
+    // pressure itself is the cone's flow over y. The force is Bl V / Ze and
+    // the electrical damping Bl^2 / Ze, Ze the coil's resistance and, where
+    // the driver has one, its voice coil in series. Without a coil Ze stays
+    // a real number: dividing by it as a complex one could move the last bit
+    // of every result of a driver that has none.
+    complex chamber_pressure;
+    complex coil = 0.0;
+    if (d.voice_coil.k == 0) {
+        complex force = d.bl * voltage / d.re;
+        chamber_pressure = d.sd * force / (y * (cone + d.bl * d.bl / d.re) + sd2);
+    } else {
+        coil = voice_coil_impedance(d.voice_coil, frequency_hz);
+        complex ze = d.re + coil;
+        chamber_pressure = d.sd * (d.bl * voltage / ze) / (y * (cone + d.bl * d.bl / ze) + sd2);
+    }
     circuit_point p;
     p.frequency_hz = frequency_hz;
     complex cone_flow = chamber_pressure * y;
@@ -165,7 +177,8 @@ circuit_point solve_circuit(const box_circuit& c, double frequency_hz) {
     p.pressure = s * air_density * radiated / (2 * pi * distance_m);
     // Bl^2 over the cone's mechanical impedance with the chamber's air.
     complex motional = d.bl * d.bl * y / (y * cone + sd2);
-    p.impedance = (d.re + motional) * c.impedance_factor;
+    p.impedance = d.voice_coil.k == 0 ? (d.re + motional) * c.impedance_factor
+                                      : (d.re + coil + motional) * c.impedance_factor;
     return p;
 }
 

@@ -81,7 +81,8 @@ struct point_levels {
 point_levels levels_of(const box_circuit& c, const circuit_point& p);
 
 // The extended quantities from the circuit. response_db is relative to the
-// driver's passband level on an infinite baffle with the same voltage;
+// driver's passband level on an infinite baffle with the same voltage, as if
+// it had no voice coil, so that a coil's roll-off shows;
 // port_velocity_m_s is the port's peak air speed, or for passive radiators
 // nothing (their peak excursion is in radiator_excursion_mm).
 struct circuit_quantities {

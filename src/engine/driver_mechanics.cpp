@@ -124,6 +124,7 @@ lumped_driver lumped_driver_of(const impedance_model& free_air, const driver_mec
     d.cms = m.cms_m_per_n;
     d.rms = m.rms_kg_s;
     d.sd = m.sd_m2;
+    d.voice_coil = free_air.voice_coil;
     return d;
 }
 

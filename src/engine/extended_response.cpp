@@ -78,10 +78,14 @@ double wiring_factor(const box& t) {
 } // namespace
 
 lumped_driver lumped_driver_of(const box& t) {
+    return lumped_driver_of(t, piston_area(t));
+}
+
+lumped_driver lumped_driver_of(const box& t, double sd_m2) {
     lumped_driver d;
     double omega_s = 2 * pi * t.s.fs;
     d.re = t.s.re;
-    d.sd = piston_area(t);
+    d.sd = sd_m2;
     d.cms = t.vas * cubic_metres_per_cubic_foot /
             (air_density * speed_of_sound * speed_of_sound * d.sd * d.sd);
     d.mms = 1 / (omega_s * omega_s * d.cms);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/records.hpp"
+#include "engine/voice_coil.hpp"
 
 #include <vector>
 
@@ -37,16 +38,21 @@ struct extended_point {
 // fs, Qes, Qts, Re, the design's Vas and the piston area. The mechanical loss
 // is what the record's total Q leaves beside its electrical Q
 // (1/Qms = 1/Qts - 1/Qes), so that the circuit has the record's Qts, as the
-// classic curves do, even where its three Q values disagree.
+// classic curves do, even where its three Q values disagree. A record has no
+// voice coil; a driver that carries one has it in series with Re.
 struct lumped_driver {
-    double re = 0;  // ohms
-    double bl = 0;  // T m
-    double mms = 0; // kg
-    double cms = 0; // m/N
-    double rms = 0; // N s/m
-    double sd = 0;  // m^2
+    double re = 0;               // ohms
+    double bl = 0;               // T m
+    double mms = 0;              // kg
+    double cms = 0;              // m/N
+    double rms = 0;              // N s/m
+    double sd = 0;               // m^2
+    voice_coil_model voice_coil; // k = 0: none
 };
 lumped_driver lumped_driver_of(const box& t);
+// The same with a piston of `sd_m2` in place of the one the record's size
+// gives: the compliance from Vas over that area, the mass and Bl from it.
+lumped_driver lumped_driver_of(const box& t, double sd_m2);
 
 // True for a ported design with a duct whose air speed can be given.
 bool has_port_velocity(const box& t);

@@ -178,17 +178,15 @@ TEST(DriverMechanics, TheClosedBoxMethodAndTheDriverInItsBox) {
     EXPECT_LT(error_of(r.mechanics.bl_tm, d.bl_tm), 0.03);
 
     // The fitted driver in the engine's closed box has the boxed driver's
-    // impedance, the voice coil left out of both.
+    // impedance, its fitted voice coil in series, up to the band's top.
     box_circuit c;
     c.kind = circuit_box::closed;
     c.driver = lumped_driver_of(free_air.model, r.mechanics);
     c.box_m3 = 0.04;
     c.voltage = 2.83;
-    synthetic_driver boxed_without_coil = boxed;
-    boxed_without_coil.coil_k = 0;
-    for (double f : {15.0, 30.0, 48.0, 55.0, 70.0, 150.0}) {
+    for (double f : {15.0, 30.0, 48.0, 55.0, 70.0, 150.0, 1000.0, 5000.0, 20000.0}) {
         SCOPED_TRACE(f);
-        std::complex<double> truth = testing::synthetic_impedance(boxed_without_coil, f);
+        std::complex<double> truth = testing::synthetic_impedance(boxed, f);
         std::complex<double> z = solve_circuit(c, f).impedance;
         EXPECT_LT(error_of(std::abs(z), std::abs(truth)), 0.03);
         EXPECT_NEAR(std::arg(z), std::arg(truth), 0.03);
