@@ -388,12 +388,16 @@ struct unreadable_case {
 std::vector<unreadable_case> unreadable_cases() {
     box closed = sample_closed("Hand");
     box ported = sample_ported("Hand");
-    auto version_2 = saved_design_json(saved_design_of(closed));
-    version_2["version"] = 2;
+    auto version_3 = saved_design_json(saved_design_of(closed));
+    version_3["version"] = 3;
+    // A driver with what the record cannot hold: the workbench would lose it.
+    saved_design with_coil = saved_design_of(closed);
+    with_coil.extras.voice_coil = {0.03, 0.7};
     return {
         {"garbage", "not a design at all", "not JSON at line 1, column 2 (invali..."},
         {"an empty file", "", "not JSON at line 1, column 1 (unexpe..."},
-        {"another version", version_2.dump(), "version 2 is not 1, the version this..."},
+        {"another version", version_3.dump(), "version 3 is not 1 to 2, the version..."},
+        {"a voice coil", saved_design_text(with_coil), "a voice coil, Bl, Mms or Sd beside i..."},
         {"a missing field", R"({"format": "tuneloft-design", "version": 1})", "driver is missing"},
         {"a bandpass box",
          kept_with(closed,

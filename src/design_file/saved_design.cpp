@@ -60,7 +60,28 @@ const char* text_of(const driver& d, const text_field& f) {
     return reinterpret_cast<const char*>(&d) + f.offset;
 }
 
-json driver_json(const driver& d) {
+// What the record cannot hold, in the file's units; a value of 0 is not
+// given and not written. Version 2 of the file holds them.
+struct extra_field {
+    const char* key;
+    double (*get)(const driver_extras& x);
+    void (*set)(driver_extras& x, double value);
+};
+
+constexpr extra_field extra_fields[] = {
+    {"bl_tm", [](const driver_extras& x) { return x.bl_tm; },
+     [](driver_extras& x, double v) { x.bl_tm = v; }},
+    {"mms_g", [](const driver_extras& x) { return x.mms_kg * 1000; },
+     [](driver_extras& x, double v) { x.mms_kg = v / 1000; }},
+    {"sd_cm2", [](const driver_extras& x) { return x.sd_m2 * 1e4; },
+     [](driver_extras& x, double v) { x.sd_m2 = v / 1e4; }},
+    // Leach's semi-inductance K (j omega)^n, K in ohm s^n.
+    {"vc_k_ohm_sn", [](const driver_extras& x) { return x.voice_coil.k; },
+     [](driver_extras& x, double v) { x.voice_coil.k = v; }},
+};
+constexpr const char* coil_exponent_key = "vc_n";
+
+json driver_json(const driver& d, const driver_extras& x) {
     json j = json::object();
     for (const text_field& f : text_fields)
         j[f.key] =
@@ -68,6 +89,7 @@ json driver_json(const driver& d) {
     for (const number_field& f : number_fields)
         j[f.key] = d.*f.value;
     j["rms_w"] = d.rms;
+    put_driver_extras(j, x);
     return j;
 }
 
@@ -145,6 +167,38 @@ driver driver_from(const json& j) {
         throw refused{"driver.rms_w must be a whole number of watts from 0 to 32767"};
     d.rms = static_cast<std::int16_t>(rms);
     return d;
+}
+
+// The extras of a version 2 file's driver (a version 1 file has none), or
+// of a driver library's entry, whose keys are named after `path`.
+driver_extras extras_from(const json& j, int version, const std::string& path = "driver.") {
+    driver_extras x;
+    for (const extra_field& f : extra_fields) {
+        auto found = j.find(f.key);
+        if (found == j.end())
+            continue;
+        std::string name = path + f.key;
+        if (version < 2)
+            throw refused{name + " needs version 2 of the file"};
+        double v = number(*found, name);
+        if (!(v > 0))
+            throw refused{name + " must be above zero, not " + quoted(*found)};
+        f.set(x, v);
+    }
+    auto exponent = j.find(coil_exponent_key);
+    bool coil = has_voice_coil(x);
+    if (coil && exponent == j.end())
+        throw refused{path + coil_exponent_key + " is missing"};
+    if (exponent != j.end()) {
+        std::string name = path + coil_exponent_key;
+        if (!coil)
+            throw refused{name + " needs " + path + "vc_k_ohm_sn"};
+        double n = number(*exponent, name);
+        if (!(n > 0 && n <= 1))
+            throw refused{name + " must be above 0 and at most 1, not " + quoted(*exponent)};
+        x.voice_coil.n = n;
+    }
+    return x;
 }
 
 template <typename T>
@@ -259,11 +313,14 @@ saved_design design_from(const json& j) {
     if (text(member(j, "format", ""), "format") != saved_design_format)
         throw refused{std::string("format must be \"") + saved_design_format + "\""};
     const json& version = member(j, "version", "");
-    if (!version.is_number_integer() || version.get<long long>() != saved_design_version)
-        throw refused{"version " + quoted(version) + " is not " +
-                      std::to_string(saved_design_version) + ", the version this program reads"};
+    if (!version.is_number_integer() || version.get<long long>() < 1 ||
+        version.get<long long>() > saved_design_version)
+        throw refused{"version " + quoted(version) + " is not 1 to " +
+                      std::to_string(saved_design_version) + ", the versions this program reads"};
     saved_design d;
-    d.s = driver_from(object_member(j, "driver", ""));
+    const json& driver_object = object_member(j, "driver", "");
+    d.s = driver_from(driver_object);
+    d.extras = extras_from(driver_object, static_cast<int>(version.get<long long>()));
     d.arrangement = choice<box_type>(j, "arrangement", arrangement_named,
                                      "single, isobaric, push-pull or side-by-side");
     d.wiring = choice<wiring_type>(j, "wiring", wiring_named, "parallel or series");
@@ -356,8 +413,10 @@ std::optional<enclosure_type> enclosure_named(std::string_view word) {
 json saved_design_json(const saved_design& d) {
     json j;
     j["format"] = saved_design_format;
-    j["version"] = saved_design_version;
-    j["driver"] = driver_json(d.s);
+    // A design version 1 can hold is written as version 1, which every
+    // reader of kept designs takes.
+    j["version"] = has_extras(d.extras) ? saved_design_version : 1;
+    j["driver"] = driver_json(d.s, d.extras);
     j["arrangement"] = arrangement_word(d.arrangement);
     j["wiring"] = wiring_word(d.wiring);
     j["box"] = box_word(d);
@@ -384,6 +443,24 @@ std::optional<saved_design> parse_saved_design(std::string_view text, std::strin
         return design_from(*j);
     } catch (const refused& r) {
         error = r.why;
+        return std::nullopt;
+    }
+}
+
+void put_driver_extras(nlohmann::ordered_json& driver, const driver_extras& x) {
+    for (const extra_field& f : extra_fields)
+        if (f.get(x) != 0)
+            driver[f.key] = f.get(x);
+    if (has_voice_coil(x))
+        driver[coil_exponent_key] = x.voice_coil.n;
+}
+
+std::optional<driver_extras> driver_extras_of(const nlohmann::ordered_json& driver,
+                                              const std::string& path, std::string& why) {
+    try {
+        return extras_from(driver, saved_design_version, path);
+    } catch (const refused& r) {
+        why = r.why;
         return std::nullopt;
     }
 }

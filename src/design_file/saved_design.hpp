@@ -5,13 +5,20 @@
 //     "format": "tuneloft-design", "version": 1,
 //     "driver": {"brand": "...", "model": "...", "notes": "...", "fs_hz": 30,
 //                "qes": 0.33, "qms": 3.0, "qts": 0.3, "vas_ft3": 2, "re_ohm": 6,
-//                "xmax_in": 0.25, "size_in": 10, "rms_w": 100},
+//                "xmax_in": 0.25, "size_in": 10, "rms_w": 100,
+//                "bl_tm": 7.1, "mms_g": 36, "sd_cm2": 214,
+//                "vc_k_ohm_sn": 0.031, "vc_n": 0.7},
 //     "arrangement": "single|isobaric|push-pull|side-by-side",
 //     "wiring": "parallel|series",
 //     "box": "closed|ported|bandpass4|passive",
 //     "edits": {"volume_ft3": 1.2, "qtc": 0.8, "qloss": 7, "tuning_hz": 37,
 //               "duct_area_in2": 12.5, "power_w": 100, "voltage_v": 2.83}
 //   }
+//
+// The driver's last five keys (version 2, each optional) are what the
+// record cannot hold: its force factor, moving mass and piston area, and its
+// voice coil as Leach's semi-inductance K (j omega)^n (K in ohm s^n; n = 1 is
+// a plain inductance of K henries).
 //
 // Every edit is optional (an edit left out keeps what the configuration
 // gives); they are applied in the order listed, each as its editor does.
@@ -24,6 +31,7 @@
 #pragma once
 
 #include "design_file/bounded_json.hpp"
+#include "engine/driver_extras.hpp"
 #include "engine/records.hpp"
 
 #include <nlohmann/json.hpp>
@@ -35,7 +43,10 @@
 namespace tuneloft {
 
 inline constexpr const char* saved_design_format = "tuneloft-design";
-inline constexpr int saved_design_version = 1;
+// The newest version written; every older one is read too. Version 2 adds
+// the driver's extras (driver_extras.hpp), and a design without them is
+// still written as version 1.
+inline constexpr int saved_design_version = 2;
 // A kept design's deepest member is three levels in (edits.radiator's
 // values); the file itself is a few hundred bytes.
 inline constexpr json_bounds saved_design_bounds{most_json_bytes, 3};
@@ -75,6 +86,8 @@ struct highpass_values {
 
 struct saved_design {
     driver s{};
+    // What the record cannot hold: the voice coil, Bl, Mms and Sd.
+    driver_extras extras;
     box_type arrangement = box_type::single;
     wiring_type wiring = wiring_type::parallel;
     // The workbench's box; closed under the other boxes.
@@ -100,6 +113,15 @@ std::string saved_design_text(const saved_design& d);
 // one (driver_check.hpp); a text may hold control characters, kept as they
 // are (shown in caret notation where it is displayed).
 std::optional<saved_design> parse_saved_design(std::string_view text, std::string& error);
+
+// The driver's extras as keys of a driver's JSON object, in kept designs
+// and driver libraries alike: bl_tm, mms_g, sd_cm2, vc_k_ohm_sn and vc_n,
+// each only where given.
+void put_driver_extras(nlohmann::ordered_json& driver, const driver_extras& x);
+// The extras such an object holds; on a refusal nothing, and `why` names
+// the key after `path` ("drivers[3].vc_n is missing").
+std::optional<driver_extras> driver_extras_of(const nlohmann::ordered_json& driver,
+                                              const std::string& path, std::string& why);
 
 // A workbench design as kept: its configuration, its volume when it was
 // changed, and for a ported box its Q loss, tuning and duct; the power for

@@ -4,6 +4,7 @@
 #include "designs/quantities.hpp"
 #include "engine/alignments.hpp"
 #include "engine/design_edits.hpp"
+#include "engine/driver_extras.hpp"
 #include "engine/driver_formulas.hpp"
 #include "engine/edit_texts.hpp"
 #include "engine/formatted_text.hpp"
@@ -310,6 +311,40 @@ highpass_filter highpass_of(const highpass_values& h) {
     return {h.order, h.corner_hz, h.q.value_or(0)};
 }
 
+const char* extras_refusal_text(extras_refusal r) {
+    switch (r) {
+    case extras_refusal::voice_coil_not_usable:
+        return "The voice coil's K must be zero or more and its exponent n above 0 and at most 1.";
+    case extras_refusal::bl_not_positive:
+        return "The driver's Bl must be a number above zero.";
+    case extras_refusal::mms_not_positive:
+        return "The driver's Mms must be a number above zero.";
+    case extras_refusal::sd_not_positive:
+        return "The driver's Sd must be a number above zero.";
+    case extras_refusal::none:
+        break;
+    }
+    return "";
+}
+
+// The driver's voice coil and piston into the circuit, and a line for a
+// given Bl or Mms that the record's values do not give.
+void take_extras(built_design& d, const saved_design& r) {
+    const driver_extras& x = r.extras;
+    if (extras_refusal why = check_extras(x); why != extras_refusal::none)
+        throw refused_input(extras_refusal_text(why));
+    d.circuit.driver = lumped_driver_of(d.t, x);
+    extras_agreement a = agreement_of(r.s, x);
+    if (a.bl_disagrees)
+        d.warnings.push_back(formatted("The driver's Bl %.2f T m is not the %.2f T m its fs, Qes, "
+                                       "Re, Vas and Sd give; every curve takes the record's.",
+                                       x.bl_tm, a.record_bl_tm));
+    if (a.mms_disagrees)
+        d.warnings.push_back(formatted("The driver's Mms %.1f g is not the %.1f g its fs, Vas "
+                                       "and Sd give; every curve takes the record's.",
+                                       x.mms_kg * 1000, a.record_mms_kg * 1000));
+}
+
 } // namespace
 
 built_design build_design(const saved_design& recipe) {
@@ -330,6 +365,8 @@ built_design build_design(const saved_design& recipe) {
         build_passive(d, recipe);
         break;
     }
+    if (has_extras(recipe.extras))
+        take_extras(d, recipe);
     set_drive(d, recipe.edits);
     if (recipe.highpass)
         d.circuit.highpass = highpass_of(*recipe.highpass);

@@ -42,6 +42,7 @@ void check_workbench_box(const saved_design& d) {
     refuse_if(d.other == other_box::bandpass4, "a bandpass4 box");
     refuse_if(d.other == other_box::passive, "a passive-radiator box");
     refuse_if(d.highpass.has_value(), "a high-pass filter");
+    refuse_if(has_extras(d.extras), "a voice coil, Bl, Mms or Sd beside its driver's record");
     refuse_if(d.rear_l || d.front_l, "a bandpass box's chamber");
     refuse_if(d.radiator || d.radiator_added_mass_g || d.radiator_xmax_mm, "a passive radiator");
     // The workbench keeps a duct's total area only; a count of more than

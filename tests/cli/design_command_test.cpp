@@ -301,7 +301,8 @@ TEST_F(design_files, AKeptDesignIsComputedAgainWhenLoaded) {
         const char* line;
     };
     const broken cases[] = {
-        {[](json& j) { j["version"] = 2; }, "version 2 is not 1, the version this program reads"},
+        {[](json& j) { j["version"] = 3; },
+         "version 3 is not 1 to 2, the versions this program reads"},
         {[](json& j) { j["driver"].erase("fs_hz"); }, "driver.fs_hz is missing"},
         {[](json& j) { j.erase("edits"); }, "edits is missing"},
         {[](json& j) { j["driver"]["qes"] = "low"; }, "driver.qes must be a number"},
