@@ -20,8 +20,8 @@ constexpr int refused = 2;
 int run_cli(int argc, const char* const* argv, cli_streams& io) {
     CLI::App app{"Tuneloft's loudspeaker-enclosure designer from the shell: the drivers of a data "
                  "file, closed and ported designs with their response, excursion, port air speed, "
-                 "group delay and impedance, plots, rankings, imports and exports, and the "
-                 "designer in a web browser.",
+                 "group delay and impedance, plots, rankings, imports and exports, drivers fitted "
+                 "to their measured impedance, and the designer in a web browser.",
                  "tuneloft-cli"};
     app.set_version_flag("--version", "tuneloft-cli " TUNELOFT_VERSION);
     app.require_subcommand(1);
@@ -35,6 +35,7 @@ int run_cli(int argc, const char* const* argv, cli_streams& io) {
     add_import_command(app, io);
     add_export_command(app, io);
     add_serve_command(app, io);
+    add_fit_command(app, io);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

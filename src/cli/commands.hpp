@@ -27,6 +27,7 @@ void add_solve_command(CLI::App& app, cli_streams& io);
 void add_import_command(CLI::App& app, cli_streams& io);
 void add_export_command(CLI::App& app, cli_streams& io);
 void add_serve_command(CLI::App& app, cli_streams& io);
+void add_fit_command(CLI::App& app, cli_streams& io);
 
 // The whole program: parses `argv`, runs the command, and gives the exit
 // status: 0 done, 2 refused input, 1 another failure, each failure with

@@ -664,6 +664,8 @@ std::string xml_escaped(std::string_view text) {
 }
 
 std::string plot_heading(const plot_contents& c) {
+    if (!c.heading.empty())
+        return c.heading;
     std::size_t n = c.designs.size();
     return formatted("Tuneloft plot of %zu design%s", n, n == 1 ? "" : "s");
 }
@@ -694,7 +696,7 @@ std::string described_svg(const std::string& svg, const plot_contents& c) {
     for (plot_quantity q : c.quantities)
         description += "panel: " + cp437_to_utf8(panel_title(c, q)) + "\n";
     for (const std::string& entry : legend_entries(c))
-        description += "design: " + cp437_to_utf8(entry) + "\n";
+        description += (c.legend.empty() ? "design: " : "curve: ") + cp437_to_utf8(entry) + "\n";
     std::string words = "\n<title>" + xml_escaped(plot_heading(c)) + "</title>\n<desc>" +
                         xml_escaped(description) + "</desc>";
     std::string out = svg;
@@ -787,6 +789,8 @@ std::optional<plot_size> plot_size_of(std::string_view text) {
 }
 
 std::vector<std::string> legend_entries(const plot_contents& c) {
+    if (!c.legend.empty())
+        return c.legend;
     bool with_drive = drives_differ(c);
     std::vector<std::string> entries;
     for (const design_result& d : c.designs) {

@@ -58,6 +58,11 @@ struct plot_contents {
     std::vector<plot_quantity> quantities;
     double from_hz = 10; // the frequency axis
     double to_hz = 200;
+    // Curves that are no designs (a measurement and its fit, each held as
+    // the impedance of a design_result's points) name themselves: their
+    // legend's entries and the file's title. Empty for designs.
+    std::vector<std::string> legend;
+    std::string heading;
 };
 
 // Texts of the plot are code page 437 bytes, as the drivers' are.

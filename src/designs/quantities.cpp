@@ -154,6 +154,23 @@ std::optional<double> square_inches_of(std::string_view text) {
     return with_units(text, units);
 }
 
+std::optional<double> millihenries_of(std::string_view text) {
+    constexpr unit units[] = {{"mh", 1.0}, {"uh", 1e-3}, {"\u00b5h", 1e-3}, {"h", 1e3}};
+    return with_units(text, units);
+}
+
+std::optional<double> tesla_metres_of(std::string_view text) {
+    constexpr unit units[] = {{"tm", 1.0}, {"t*m", 1.0}, {"t.m", 1.0}, {"n/a", 1.0}};
+    return with_units(text, units);
+}
+
+std::optional<double> cubic_metres_of(std::string_view text) {
+    std::optional<volume_value> v = volume_value_of(text);
+    if (!v)
+        return std::nullopt;
+    return v->in_liters ? v->value / 1000 : v->value * cubic_metres_per_cubic_foot;
+}
+
 std::optional<duct_request> duct_request_of(std::string_view text) {
     duct_request r;
     std::size_t x = text.find_first_of("xX");

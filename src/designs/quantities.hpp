@@ -36,6 +36,14 @@ std::optional<double> decibels_of(std::string_view text);
 // record's unit of areas, or in square centimetres or metres ("330cm2").
 std::optional<double> ohms_of(std::string_view text);
 std::optional<double> square_inches_of(std::string_view text);
+// An inductance in millihenries, the unit a voice coil's is given in
+// ("0.9", "0.9mH", "900uH", "0.0009H").
+std::optional<double> millihenries_of(std::string_view text);
+// A force factor in tesla metres ("7.1", "7.1Tm", "7.1N/A").
+std::optional<double> tesla_metres_of(std::string_view text);
+// A volume in true cubic metres, from cubic feet or litres as
+// volume_value_of reads them (a litre a thousandth of a cubic metre).
+std::optional<double> cubic_metres_of(std::string_view text);
 
 // "NxD" (N circular ducts of diameter D) or "NxWxH" (N rectangular ducts);
 // a unit after the last dimension holds for the others too ("1x10x5cm").
