@@ -25,6 +25,7 @@ struct plot_options {
     double from_hz = 10;
     double to_hz = 200;
     bool force = false;
+    shared_design_options driver; // the voice coil, Bl, Mms and Sd only
 };
 
 output_kind output_kind_of(plot_format format) {
@@ -58,9 +59,10 @@ graphics_protocol graphics_of_environment() {
     return *setting;
 }
 
-design_result result_of_file(const std::string& file, const std::vector<double>& grid,
-                             cli_streams& io) {
+design_result result_of_file(const std::string& file, const plot_options& o,
+                             const std::vector<double>& grid, cli_streams& io) {
     saved_design recipe = load_design_file(file);
+    apply_driver_extras_options(o.driver, recipe);
     design_result result;
     try {
         result = design_result_of(recipe, grid);
@@ -94,7 +96,7 @@ void run_plot(const plot_options& o, cli_streams& io) {
     c.from_hz = o.from_hz;
     c.to_hz = o.to_hz;
     for (const std::string& file : o.files)
-        c.designs.push_back(result_of_file(file, grid, io));
+        c.designs.push_back(result_of_file(file, o, grid, io));
     if (format) {
         write_output_file(o.output, plot_file(c, *format, size), output_kind_of(*format), o.force);
         return;
@@ -138,6 +140,9 @@ void add_plot_command(CLI::App& app, cli_streams& io) {
                      "320 to 4000 (1200x900)")
         ->type_name("WxH");
     add_force_option(*command, o.force);
+    add_driver_extras_options(*command, o.driver);
+    command->footer("--le, --vc-k, --vc-n, --bl, --mms and --sd give the driver of every design "
+                    "plotted what it carries beside its record, over what its file holds.");
     command->callback([options, &io] { run_plot(*options, io); });
 }
 

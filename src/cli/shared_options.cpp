@@ -22,6 +22,26 @@ void add_shared_design_options(CLI::App& command, shared_design_options& o) {
     command.add_option("--highpass", o.highpass,
                        "a high-pass in front of the amplifier: F (Butterworth, order 2), F:ORDER "
                        "(1 to 4) or F:2:Q");
+    add_driver_extras_options(command, o);
+}
+
+void add_driver_extras_options(CLI::App& command, shared_design_options& o) {
+    command.add_option("--le", o.le,
+                       "the driver's voice coil, its inductance at 1 kHz (0.9mH; a bare number "
+                       "is mH): a plain inductance, or of exponent --vc-n; 0 takes it away");
+    command.add_option("--vc-k", o.vc_k,
+                       "the voice coil as Leach's semi-inductance K (j w)^n: K in ohm s^n "
+                       "(instead of --le)");
+    command.add_option("--vc-n", o.vc_n,
+                       "the voice coil's exponent n, above 0 to 1 (1, a plain inductance, unless "
+                       "the design's coil has another)");
+    command.add_option("--bl", o.bl,
+                       "the driver's force factor, T m: checked against the record's values");
+    command.add_option("--mms", o.mms,
+                       "the driver's moving mass, grams: checked against the record's values");
+    command.add_option("--sd", o.sd,
+                       "the driver's piston area (133cm2; a bare number is square inches), in "
+                       "place of the one its size gives");
 }
 
 void add_grid_options(CLI::App& command, grid_request& request) {

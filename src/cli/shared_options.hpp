@@ -15,6 +15,8 @@
 namespace tuneloft {
 
 void add_shared_design_options(CLI::App& command, shared_design_options& o);
+// The driver's voice coil, Bl, Mms and Sd (a part of the shared options).
+void add_driver_extras_options(CLI::App& command, shared_design_options& o);
 void add_grid_options(CLI::App& command, grid_request& request);
 void add_force_option(CLI::App& command, bool& force);
 

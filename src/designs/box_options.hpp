@@ -25,11 +25,20 @@ struct shared_design_options {
     std::string file = default_driver_file;
     std::string arrangement, wiring;
     std::string highpass, radiator, radiator_mass, radiator_xmax;
+    // What the driver carries beside its record (driver_extras.hpp): the
+    // voice coil as its inductance at 1 kHz (le) or Leach's K (vc_k), with
+    // the exponent vc_n; Bl, Mms and Sd. "0" takes one away.
+    std::string le, vc_k, vc_n, bl, mms, sd;
 };
 // The driver DRIVER names in --file.
 driver named_driver(const shared_design_options& o);
-// The arrangement, wiring, high-pass and radiators given, into the design.
+// The arrangement, wiring, high-pass, radiators and the driver's extras
+// given, into the design.
 void apply_shared_design_options(const shared_design_options& o, saved_design& d);
+// The driver's extras given, over those the design has: --le or --vc-k
+// sizes the coil, --vc-n gives its exponent (the design's coil's, or 1 for a
+// plain inductance, where not given).
+void apply_driver_extras_options(const shared_design_options& o, saved_design& d);
 // --power as typed ("100", "100w"), in watts; refused_input in the power
 // editor's words.
 double power_of(const std::string& typed);

@@ -374,6 +374,23 @@ void refuse_unless_computed(const design_result& d) {
             refuse(formatted("radiators' excursion at %.4g Hz", d.extended[i].frequency_hz));
 }
 
+// What the driver carries beside its record, in one line.
+std::string extras_line(const driver_extras& x) {
+    std::string parts;
+    auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
+    if (has_voice_coil(x))
+        add(formatted("Le %.3f mH at 1 kHz (K %.4g ohm s^n, n %.3f)",
+                      equivalent_inductance(x.voice_coil) * 1000, x.voice_coil.k,
+                      x.voice_coil.n));
+    if (x.bl_tm > 0)
+        add(formatted("Bl %.2f T m", x.bl_tm));
+    if (x.mms_kg > 0)
+        add(formatted("Mms %.1f g", x.mms_kg * 1000));
+    if (x.sd_m2 > 0)
+        add(formatted("Sd %.1f cm2", x.sd_m2 * 1e4));
+    return "Driver:               " + parts + "\n";
+}
+
 } // namespace
 
 design_result design_result_of(const saved_design& recipe, const std::vector<double>& grid,
@@ -521,6 +538,8 @@ std::string design_text(const design_result& d) {
     for (const std::string& line : report_of(d))
         out += line + "\n";
     out += "\n";
+    if (has_extras(d.recipe.extras))
+        out += extras_line(d.recipe.extras);
     if (s.bandpass) {
         out += formatted("Rear chamber:         %.1f l\n", s.volume_l);
         out += formatted("Front chamber:        %.1f l\n", s.front_l);

@@ -30,6 +30,9 @@ inline constexpr double equivalent_inductance_hz = 1000;
 
 // A lossless coil of `henries`.
 voice_coil_model plain_inductance(double henries);
+// The coil of exponent n (above 0) whose reactance at 1 kHz is that of
+// `henries`: equivalent_inductance gives `henries` back.
+voice_coil_model coil_with_inductance(double henries, double n);
 
 // K (j 2 pi f)^n, ohms; 0 for k = 0, and exactly j omega K for n = 1.
 std::complex<double> voice_coil_impedance(const voice_coil_model& m, double frequency_hz);
