@@ -1,9 +1,9 @@
 // Prints a fingerprint of everything the engine computes for many designs:
 // drivers of ordinary values and of odd ones (zero, negative, tiny and huge
 // parameters, as a hand-edited file may hold), in every arrangement and box
-// type, through every edit, fits of impedance measurements and the solver's
-// winners. Built once with each compilation of the engine; the two must
-// print the same.
+// type, through every edit, fits of impedance measurements, the solver's
+// winners and circuits with a voice coil. Built once with each compilation of the engine; the two
+// must print the same.
 //
 // The odd values go to 1e20 and 1e-20. Beyond about 1e40 an intermediate
 // result can leave the range of a double while the x87 unit, whose
@@ -133,6 +133,9 @@ void add_solves(fingerprint& f) {
         solver_request r;
         r.circuit.kind = kind;
         r.circuit.driver = lumped_driver_of(t);
+        // A lossy voice coil in two of them.
+        if (kind == circuit_box::ported || kind == circuit_box::passive)
+            r.circuit.driver.voice_coil = {0.02, 0.7};
         r.circuit.voltage = std::sqrt(105 * t.s.re);
         r.circuit.qloss = 7;
         r.circuit.radiator = {1, 0.05, 0.2, 2e-4, 2, 10};
@@ -150,6 +153,44 @@ void add_solves(fingerprint& f) {
                                  s.winner->duct_diameter_m, s.winner->peak_excursion_mm})
                 f.add(value);
     }
+}
+
+// Every quantity of the circuit with a voice coil in series, a lossy one and
+// a plain inductance, in each kind of box, from 10 Hz to 20 kHz.
+void add_coil_circuits(fingerprint& f) {
+    box t{};
+    t.s.qes = 0.35;
+    t.s.qms = 4.49;
+    t.s.qts = 0.325;
+    t.s.vas = 2.65;
+    t.s.fs = 28.4;
+    t.s.re = 5.81;
+    t.s.size = 8.1;
+    t.vas = t.s.vas;
+    for (voice_coil_model coil : {voice_coil_model{0.02, 0.7}, voice_coil_model{0.0011, 1}})
+        for (circuit_box kind : {circuit_box::closed, circuit_box::ported, circuit_box::bandpass4,
+                                 circuit_box::passive}) {
+            box_circuit c;
+            c.kind = kind;
+            c.driver = lumped_driver_of(t);
+            c.driver.voice_coil = coil;
+            c.box_m3 = 0.05;
+            c.front_m3 = 0.03;
+            c.fb_hz = 35;
+            c.qloss = 7;
+            c.port_area_m2 = 0.008;
+            c.radiator = {1, 0.05, 0.2, 2e-4, 2, 10};
+            c.voltage = 2.83;
+            for (int i = 0; i < 60; ++i) {
+                double hz = 10 * std::pow(2000.0, i / 59.0);
+                circuit_quantities q = circuit_quantities_at(c, hz);
+                const extended_point& x = q.point;
+                for (double value : {x.response_db, x.phase_deg, x.group_delay_ms, x.spl_db,
+                                     x.excursion_mm, x.port_velocity_m_s, x.impedance_ohm,
+                                     x.impedance_phase_deg, q.radiator_excursion_mm})
+                    f.add(value);
+            }
+        }
 }
 
 } // namespace
@@ -186,7 +227,9 @@ int main() {
     }
     add_fits(f);
     add_solves(f);
-    std::printf("%d designs, 16 fits and 4 solves, fingerprint %016llx\n", designs,
-                static_cast<unsigned long long>(f.hash));
+    add_coil_circuits(f);
+    std::printf("%d designs, 16 fits, 4 solves and 8 circuits with a voice coil, fingerprint "
+                "%016llx\n",
+                designs, static_cast<unsigned long long>(f.hash));
     return 0;
 }
