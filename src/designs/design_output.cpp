@@ -380,8 +380,7 @@ std::string extras_line(const driver_extras& x) {
     auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
     if (has_voice_coil(x))
         add(formatted("Le %.3f mH at 1 kHz (K %.4g ohm s^n, n %.3f)",
-                      equivalent_inductance(x.voice_coil) * 1000, x.voice_coil.k,
-                      x.voice_coil.n));
+                      equivalent_inductance(x.voice_coil) * 1000, x.voice_coil.k, x.voice_coil.n));
     if (x.bl_tm > 0)
         add(formatted("Bl %.2f T m", x.bl_tm));
     if (x.mms_kg > 0)
