@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <sstream>
@@ -203,6 +204,37 @@ TEST_F(fit_files, AMagnitudeOnlyMeasurementSaysInOneLineThatTheFitIsLessCertain)
     EXPECT_EQ(j["measurement"]["has_phase"], false);
     EXPECT_EQ(j["warnings"].size(), 1u);
     EXPECT_LT(relative_error(j["fs_hz"], woofer_fs), 0.01);
+}
+
+// The plot of measurement and fit: into a file, its title and curves named
+// in words; on a terminal, after the report.
+TEST_F(fit_files, MeasurementAndFitArePlottedTogether) {
+    ASSERT_EQ(run_command({"fit", "free.zma", "--plot", "fit.svg"}).status, 0);
+    std::string svg = testing::read_bytes("fit.svg");
+    EXPECT_NE(svg.find("<title>Tuneloft fit of free.zma</title>"), std::string::npos);
+    EXPECT_NE(svg.find("curve: measured: free.zma"), std::string::npos);
+    EXPECT_NE(svg.find("curve: fitted: fs 28.0 Hz"), std::string::npos);
+    EXPECT_NE(svg.find("panel: Impedance phase (deg)"), std::string::npos);
+
+    const char* old_graphics = std::getenv("TUNELOFT_GRAPHICS");
+    std::string kept = old_graphics ? old_graphics : "";
+    ::setenv("TUNELOFT_GRAPHICS", "symbols", 1);
+    std::vector<const char*> argv{"tuneloft-cli", "fit", "free.zma", "--plot"};
+    std::ostringstream out, err;
+    cli_streams io{out, err, true};
+    int status = run_cli(static_cast<int>(argv.size()), argv.data(), io);
+    if (old_graphics)
+        ::setenv("TUNELOFT_GRAPHICS", kept.c_str(), 1);
+    else
+        ::unsetenv("TUNELOFT_GRAPHICS");
+    EXPECT_EQ(status, 0) << err.str();
+    std::string shown = out.str();
+    std::size_t report = shown.find("Fit error");
+    std::size_t legend = shown.find("measured: free.zma");
+    EXPECT_NE(report, std::string::npos) << shown;
+    EXPECT_NE(legend, std::string::npos) << shown;
+    EXPECT_LT(report, legend);
+    EXPECT_NE(shown.find("Impedance (ohm)"), std::string::npos) << shown;
 }
 
 // A text of rows: `count` log-spaced points from 10 Hz to 20 kHz of
