@@ -5,6 +5,7 @@
 // fitted impedance written as ZMA, measurement and fit plotted together, and
 // the driver kept as a design or added to a data file.
 #include "cli/commands.hpp"
+#include "cli/shared_options.hpp"
 #include "cli/terminal_picture.hpp"
 #include "designs/box_options.hpp"
 #include "designs/design_inputs.hpp"
@@ -14,7 +15,7 @@
 #include "designs/quantities.hpp"
 #include "engine/driver_file.hpp"
 #include "engine/extended_response.hpp"
-#include "engine/safe_file.hpp"
+#include "storage/safe_file.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
@@ -38,6 +39,7 @@ struct fit_command_options {
     std::string plot;
     bool plot_given = false; // without a file: in the terminal
     std::string append, brand, model, notes, xmax, power;
+    bool force = false;
 };
 
 // A value above zero in the option's unit, or one line naming its form.
@@ -170,6 +172,52 @@ void append_driver(const std::string& filename, const driver& d, cli_streams& io
                               filename + " is unchanged.");
 }
 
+output_kind plot_kind(plot_format format) {
+    switch (format) {
+    case plot_format::pdf:
+        return output_kind::pdf_plot;
+    case plot_format::png:
+        return output_kind::png_plot;
+    case plot_format::svg:
+        break;
+    }
+    return output_kind::svg_plot;
+}
+
+// An output that would replace a measurement being read: refused, since a
+// ZMA of the fit would be taken for a measurement's and replace it.
+void refuse_an_input(const std::string& output, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        if (!input.empty() && std::filesystem::equivalent(output, input, error))
+            throw refused_input("Sorry, " + output +
+                                " is a measurement being fitted; it is "
+                                "never replaced by the fit's output.");
+    }
+}
+
+// Every output checked before anything is written.
+void check_outputs(const fit_command_options& o, std::optional<plot_format> format) {
+    std::vector<std::string> inputs = {o.measurement, o.loaded, o.boxed};
+    struct output {
+        const std::string& name;
+        output_kind kind;
+    };
+    std::vector<output> outputs = {{o.zma, output_kind::zma}, {o.save, output_kind::kept_design}};
+    if (format)
+        outputs.push_back({o.plot, plot_kind(*format)});
+    for (const output& out : outputs) {
+        if (out.name.empty())
+            continue;
+        refuse_an_input(out.name, inputs);
+        check_output_file(out.name, out.kind, o.force);
+    }
+    if (!o.append.empty()) {
+        refuse_an_input(o.append, inputs);
+        check_data_file(o.append);
+    }
+}
+
 graphics_protocol fit_graphics() {
     std::optional<graphics_protocol> setting = graphics_setting();
     if (!setting)
@@ -190,8 +238,7 @@ void run_fit(const fit_command_options& o, cli_streams& io) {
         throw refused_input("--plot without a file shows the plot in a terminal: give it a file "
                             "(--plot fit.svg) when the output is JSON or no terminal");
     fitted_names names = names_of(o);
-    if (!o.append.empty())
-        check_data_file(o.append);
+    check_outputs(o, format);
     std::optional<graphics_protocol> graphics;
     if (terminal_plot_asked)
         graphics = fit_graphics();
@@ -212,11 +259,12 @@ void run_fit(const fit_command_options& o, cli_streams& io) {
         for (const std::string& note : driver->notes)
             io.err << "tuneloft-cli: " << note << "\n";
     if (!o.zma.empty())
-        write_output_file(o.zma, fit_zma_text(f));
+        write_output_file(o.zma, fit_zma_text(f), output_kind::zma, o.force);
     if (format)
-        write_output_file(o.plot, plot_bytes);
+        write_output_file(o.plot, plot_bytes, plot_kind(*format), o.force);
     if (!o.save.empty())
-        write_output_file(o.save, saved_design_text(fitted_design(*driver)));
+        write_output_file(o.save, saved_design_text(fitted_design(*driver)),
+                          output_kind::kept_design, o.force);
     if (!o.append.empty()) {
         append_driver(o.append, driver->s, io);
         io.err << "tuneloft-cli: " << o.append
@@ -295,6 +343,7 @@ void add_fit_command(CLI::App& app, cli_streams& io) {
     command->add_option("--xmax", o.xmax, "the driver's Xmax, mm (6mm; for --append, --save)");
     command->add_option("--power", o.power,
                         "the driver's power rating, watts (100w; for --append, --save)");
+    add_force_option(*command, o.force);
     command->footer("Measure small-signal: a few hundred millivolts across the driver, in free "
                     "air away from walls. A fit whose rms error is above 10 %, or a measurement "
                     "without a resonance in its band, is refused. Exit status: 0 fitted, 2 input "

@@ -57,9 +57,10 @@ void add_force_option(CLI::App& command, bool& force) {
                      "replace an output file of another kind (a driver data file never is)");
 }
 
-void write_output_file(const std::string& filename, std::string_view content, output_kind kind,
-                       bool force) {
-    output_result written = write_output(filename, content, kind, force);
+namespace {
+
+void refuse_unless_written(const std::string& filename, const output_result& written,
+                           output_kind kind) {
     switch (written.result) {
     case output_result::outcome::written:
         return;
@@ -78,6 +79,37 @@ void write_output_file(const std::string& filename, std::string_view content, ou
         break;
     }
     throw command_failure("Sorry, " + filename + " cannot be written (" + written.reason + ").");
+}
+
+// How many bytes of a file there are read to tell its kind: more than any
+// output this program writes.
+constexpr std::size_t most_output_bytes = 256 * 1024 * 1024;
+
+} // namespace
+
+void write_output_file(const std::string& filename, std::string_view content, output_kind kind,
+                       bool force) {
+    refuse_unless_written(filename, write_output(filename, content, kind, force), kind);
+}
+
+void check_output_file(const std::string& filename, output_kind kind, bool force) {
+    output_result would;
+    would.result = output_result::outcome::written;
+    file_status status = status_of(filename.c_str());
+    if (status.kind == file_kind::missing || status.kind == file_kind::unknown)
+        return;
+    if (status.kind != file_kind::regular) {
+        would.result = output_result::outcome::not_a_file;
+        would.kind = status.kind;
+    } else if (file_content there = read_whole_file(filename.c_str(), most_output_bytes);
+               there.result == file_content::outcome::read && !there.too_large) {
+        would.found = content_kind_of(there.bytes);
+        if (!may_replace(kind, would.found, force))
+            would.result = would.found == content_kind::driver_data
+                               ? output_result::outcome::driver_data
+                               : output_result::outcome::other_kind;
+    }
+    refuse_unless_written(filename, would, kind);
 }
 
 } // namespace tuneloft

@@ -24,5 +24,8 @@ void add_force_option(CLI::App& command, bool& force);
 // is of another kind or no file, command_failure when it cannot be written.
 void write_output_file(const std::string& filename, std::string_view content, output_kind kind,
                        bool force);
+// The same refusals before anything is written, for a command that writes
+// several files and must write none when one would be refused.
+void check_output_file(const std::string& filename, output_kind kind, bool force);
 
 } // namespace tuneloft

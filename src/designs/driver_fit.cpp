@@ -10,10 +10,8 @@
 #include "platform/console/cp437.hpp"
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <numbers>
-#include <system_error>
 
 namespace tuneloft {
 
@@ -257,13 +255,8 @@ std::string exact(double value) {
 } // namespace
 
 measurement_file read_measurement_file(const std::string& filename) {
-    // Bounded before it is read: a measurement is never this large.
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(filename, error);
-    if (!error && size > largest_measurement_bytes)
-        throw refused_input(filename + ": " +
-                            measurement_refusal_text({measurement_refusal::too_large, 0}));
-    std::string bytes = input_file_bytes(filename, "an impedance measurement");
+    std::string bytes =
+        input_file_bytes(filename, "an impedance measurement", largest_measurement_bytes);
     measurement_reading r = parse_impedance_measurement(bytes);
     if (r.problem.refusal != measurement_refusal::none)
         throw refused_input(filename + ": " + measurement_refusal_text(r.problem));

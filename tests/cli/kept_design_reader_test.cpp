@@ -186,8 +186,9 @@ TEST_F(kept_designs, ARefusalQuotesAFilesTextWithoutItsControlCharacters) {
               "arrangement must be single, isobaric, push-pull or side-by-side, not "
               "\"\\u001b]0;pwned\\u0007\"");
     EXPECT_EQ(refusal_of(wrong_key.dump()), "edits.^[[2J is not an edit this program knows");
-    EXPECT_EQ(refusal_of(wrong_version.dump()), "version \"\xef\xbf\xbd"
-                                                "2J\" is not 1, the version this program reads");
+    EXPECT_EQ(refusal_of(wrong_version.dump()),
+              "version \"\xef\xbf\xbd"
+              "2J\" is not 1 to 2, the versions this program reads");
 }
 
 // Whatever form a kept design takes (written by hand, its keys in another
