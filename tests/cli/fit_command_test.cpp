@@ -237,6 +237,20 @@ TEST_F(fit_files, MeasurementAndFitArePlottedTogether) {
     EXPECT_NE(shown.find("Impedance (ohm)"), std::string::npos) << shown;
 }
 
+// One output that would be refused (a data file is never replaced) stops
+// them all before any is written.
+TEST_F(fit_files, AnOutputRefusedWritesNoneOfTheOthers) {
+    std::string data = driver_record_text(testing::numbered_driver(1));
+    testing::write_bytes("speaker.dat", data);
+    testing::cli_outcome o =
+        run_command({"fit", "free.zma", "--mms", "50g", "--sd", "330cm2", "--zma", "model.zma",
+                     "--plot", "fit.svg", "--save", "speaker.dat"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("speaker.dat is a driver data file"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists("model.zma") || fs::exists("fit.svg"));
+    EXPECT_EQ(testing::read_bytes("speaker.dat"), data);
+}
+
 // A text of rows: `count` log-spaced points from 10 Hz to 20 kHz of
 // `ohms(f)`, each line as `row` writes it.
 std::string rows(int count, double (*ohms)(double), const char* format = "%.6g %.6g 0\n") {
@@ -302,6 +316,8 @@ TEST_F(fit_files, RefusalsAreOneLineExitTwoAndWriteNothing) {
         {{"free.zma", "--brand", "X"}, "name the driver of --append or --save"},
         {{"free.zma", "--plot"}, "--plot without a file shows the plot in a terminal"},
         {{"free.zma", "--plot", "fit.txt"}, "a plot file must end in .svg, .pdf or .png"},
+        {{"free.zma", "--mms", "50g", "--save", "free.zma"},
+         "free.zma is a measurement being fitted"},
     };
     const char* outputs[] = {"model.zma", "fit.svg", "fitted.json", "speaker.dat"};
     for (const refusal& c : cases) {
