@@ -144,12 +144,12 @@ const json& object_member(const json& object, const char* key, const std::string
     return value;
 }
 
-driver driver_from(const json& j) {
+// The driver an object holds, its keys named after `path` in refusals.
+driver driver_from(const json& j, const std::string& path = "driver.") {
     driver d{};
     for (const text_field& f : text_fields) {
-        std::string name = std::string("driver.") + f.key;
-        std::optional<std::string> bytes =
-            utf8_to_cp437_text(text(member(j, f.key, "driver."), name));
+        std::string name = path + f.key;
+        std::optional<std::string> bytes = utf8_to_cp437_text(text(member(j, f.key, path), name));
         if (!bytes)
             throw refused{name + " holds a character the driver file cannot keep"};
         const std::string& value = *bytes;
@@ -160,11 +160,10 @@ driver driver_from(const json& j) {
         std::memcpy(reinterpret_cast<char*>(&d) + f.offset, value.data(), value.size());
     }
     for (const number_field& f : number_fields)
-        d.*f.value =
-            driver_number(member(j, f.key, "driver."), std::string("driver.") + f.key, f.value);
-    double rms = number(member(j, "rms_w", "driver."), "driver.rms_w");
+        d.*f.value = driver_number(member(j, f.key, path), path + f.key, f.value);
+    double rms = number(member(j, "rms_w", path), path + "rms_w");
     if (rms != std::floor(rms) || rms < 0 || rms > std::numeric_limits<std::int16_t>::max())
-        throw refused{"driver.rms_w must be a whole number of watts from 0 to 32767"};
+        throw refused{path + "rms_w must be a whole number of watts from 0 to 32767"};
     d.rms = static_cast<std::int16_t>(rms);
     return d;
 }
@@ -453,6 +452,16 @@ void put_driver_extras(nlohmann::ordered_json& driver, const driver_extras& x) {
             driver[f.key] = f.get(x);
     if (has_voice_coil(x))
         driver[coil_exponent_key] = x.voice_coil.n;
+}
+
+std::optional<driver> driver_of(const nlohmann::ordered_json& object, const std::string& path,
+                                std::string& why) {
+    try {
+        return driver_from(object, path);
+    } catch (const refused& r) {
+        why = r.why;
+        return std::nullopt;
+    }
 }
 
 std::optional<driver_extras> driver_extras_of(const nlohmann::ordered_json& driver,

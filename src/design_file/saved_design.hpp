@@ -114,6 +114,12 @@ std::string saved_design_text(const saved_design& d);
 // are (shown in caret notation where it is displayed).
 std::optional<saved_design> parse_saved_design(std::string_view text, std::string& error);
 
+// A driver's record as the keys of a JSON object hold it (brand, model,
+// notes, fs_hz, qes, qms, qts, vas_ft3, re_ohm, xmax_in, size_in, rms_w;
+// other keys are not read), checked as a kept design's driver is; on a
+// refusal nothing, and `why` names the key after `path`.
+std::optional<driver> driver_of(const nlohmann::ordered_json& object, const std::string& path,
+                                std::string& why);
 // The driver's extras as keys of a driver's JSON object, in kept designs
 // and driver libraries alike: bl_tm, mms_g, sd_cm2, vc_k_ohm_sn and vc_n,
 // each only where given.
