@@ -136,40 +136,10 @@ fitted_names names_of(const fit_command_options& o) {
     return n;
 }
 
-// A data file that can take a driver, before anything is written.
-void check_data_file(const std::string& filename) {
-    file_status status = status_of(filename.c_str());
-    switch (status.kind) {
-    case file_kind::missing:
-        return;
-    case file_kind::regular:
-        if (std::string why = write_access_problem(filename.c_str()); !why.empty())
-            throw command_failure("Sorry, " + filename + " cannot be written (" + why + ").");
-        return;
-    case file_kind::unknown:
-        throw command_failure("Sorry, " + filename + " cannot be written (" + status.reason + ").");
-    default:
-        throw refused_input("Sorry, " + filename + " is " + kind_text(status.kind) +
-                            ", not a driver file.");
-    }
-}
-
-// The record added in one safe change, as import adds its drivers.
+// The record added as import adds its drivers, in one safe rewrite.
 void append_driver(const std::string& filename, const driver& d, cli_streams& io) {
-    if (status_of(filename.c_str()).kind == file_kind::missing) {
-        std::string why = create_new_file(filename.c_str());
-        if (why.empty())
-            io.err << "tuneloft-cli: " << filename << " was not found; a new one was created\n";
-        else if (status_of(filename.c_str()).kind != file_kind::regular)
-            throw command_failure("Sorry, " + filename + " cannot be written (" + why + ").");
-    }
-    std::string record = driver_record_text(d);
-    change_result added = change_file(filename.c_str(), [&](std::string_view current) {
-        return std::optional<file_change>(addition_to(current, record));
-    });
-    if (!added.ok())
-        throw command_failure("Sorry, the driver was not added (" + added.reason + "); " +
-                              filename + " is unchanged.");
+    if (add_drivers_to_file(filename, {d}).created)
+        io.err << "tuneloft-cli: " << filename << " was not found; a new one was created\n";
 }
 
 output_kind plot_kind(plot_format format) {
@@ -214,7 +184,7 @@ void check_outputs(const fit_command_options& o, std::optional<plot_format> form
     }
     if (!o.append.empty()) {
         refuse_an_input(o.append, inputs);
-        check_data_file(o.append);
+        check_driver_file_target(o.append);
     }
 }
 

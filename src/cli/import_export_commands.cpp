@@ -37,25 +37,6 @@ struct export_options {
 // How many drivers the 80x25 program lists of a file.
 constexpr std::size_t listed_by_the_program = 200;
 
-// A data file that can take drivers, or the reason why not, before any
-// input is read. A missing one is fine: it is made when there are drivers.
-void check_target(const std::string& filename) {
-    file_status status = status_of(filename.c_str());
-    switch (status.kind) {
-    case file_kind::missing:
-        return;
-    case file_kind::regular:
-        if (std::string why = write_access_problem(filename.c_str()); !why.empty())
-            throw command_failure("Sorry, " + filename + " cannot be written (" + why + ").");
-        return;
-    case file_kind::unknown:
-        throw command_failure("Sorry, " + filename + " cannot be written (" + status.reason + ").");
-    default:
-        throw refused_input("Sorry, " + filename + " is " + kind_text(status.kind) +
-                            ", not a driver file.");
-    }
-}
-
 // The rows of the input, each checked as it is read.
 import_result rows_of(const import_options& o, const std::string& bytes, cli_streams& io) {
     import_result result;
@@ -71,39 +52,16 @@ import_result rows_of(const import_options& o, const std::string& bytes, cli_str
     return result;
 }
 
-// The new content goes through one safe rewrite; a missing file is made
-// whole the same way. Returns how many drivers the file then holds.
 std::size_t add_to_file(const std::string& filename, const std::vector<driver>& drivers,
                         cli_streams& io) {
-    std::string records;
-    for (const driver& d : drivers)
-        records += driver_record_text(d);
-    if (status_of(filename.c_str()).kind == file_kind::missing) {
-        change_result made = create_file_with_content(filename.c_str(), records);
-        if (made.ok()) {
-            io.err << "tuneloft-cli: " << filename << " was not found; a new one was created\n";
-            return drivers.size();
-        }
-        if (made.result == change_result::outcome::failed)
-            throw command_failure("Sorry, " + filename + " cannot be written (" + made.reason +
-                                  ").");
-        // Another program made the file meanwhile: add to it as it is now.
-    }
-    std::size_t total = 0;
-    change_result added = change_file(filename.c_str(), [&](std::string_view current) {
-        content_with_drivers content = content_with_addition(current, records, drivers.size());
-        total = content.drivers;
-        return std::optional<file_change>(
-            file_change{file_change::way::replace, std::move(content.bytes)});
-    });
-    if (!added.ok())
-        throw command_failure("Sorry, the drivers were not added (" + added.reason + "); " +
-                              filename + " is unchanged.");
-    return total;
+    drivers_added added = add_drivers_to_file(filename, drivers);
+    if (added.created)
+        io.err << "tuneloft-cli: " << filename << " was not found; a new one was created\n";
+    return added.total;
 }
 
 void run_import(const import_options& o, cli_streams& io) {
-    check_target(o.to);
+    check_driver_file_target(o.to);
     import_result result = rows_of(o, input_file_bytes(o.input, "a file to import"), io);
     if (result.rows == 0)
         throw refused_input(o.input + " holds no drivers; nothing was added to " + o.to);

@@ -418,19 +418,25 @@ fitted_driver fitted_driver_of(const driver_fit& f, const fitted_names& names) {
     double diameter_in = std::sqrt(4 * x.sd_m2 / pi) / metres_per_inch;
     import_row row;
     row.where = "the fitted driver";
-    row.brand = {"brand", names.brand};
-    row.model = {"model", names.model};
-    row.notes = {"notes", names.notes};
-    row.fs = {"fs", exact(m.fs_hz)};
-    row.qes = {"qes", exact(m.qes)};
-    row.qms = {"qms", exact(m.qms)};
-    row.qts = {"qts", exact(f.free_air.qts)};
-    row.vas = {"Vas", exact(x.vas_m3 / cubic_metres_per_cubic_foot)};
-    row.re = {"re", exact(m.re_ohm)};
-    row.size = {"the piston's diameter", exact(diameter_in)};
-    row.xmax = {"xmax", names.xmax_mm > 0 ? exact(names.xmax_mm) : ""};
-    row.xmax_per_record_unit = mm_per_inch;
-    row.rms = {"power", names.power_w > 0 ? exact(names.power_w) : ""};
+    auto set = [&row](driver_field field, std::string_view name, std::string text,
+                      quantity_kind kind, double per_record_unit = 1) {
+        row[field] = {name, std::move(text), kind, per_record_unit};
+    };
+    set(driver_field::brand, "brand", names.brand, quantity_kind::text);
+    set(driver_field::model, "model", names.model, quantity_kind::text);
+    set(driver_field::notes, "notes", names.notes, quantity_kind::text);
+    set(driver_field::fs, "fs", exact(m.fs_hz), quantity_kind::frequency);
+    set(driver_field::qes, "qes", exact(m.qes), quantity_kind::plain);
+    set(driver_field::qms, "qms", exact(m.qms), quantity_kind::plain);
+    set(driver_field::qts, "qts", exact(f.free_air.qts), quantity_kind::plain);
+    set(driver_field::vas, "Vas", exact(x.vas_m3 / cubic_metres_per_cubic_foot),
+        quantity_kind::volume);
+    set(driver_field::re, "re", exact(m.re_ohm), quantity_kind::resistance);
+    set(driver_field::size, "the piston's diameter", exact(diameter_in), quantity_kind::length);
+    set(driver_field::xmax, "xmax", names.xmax_mm > 0 ? exact(names.xmax_mm) : "",
+        quantity_kind::length, mm_per_inch);
+    set(driver_field::rms, "power", names.power_w > 0 ? exact(names.power_w) : "",
+        quantity_kind::power);
     import_result checked = drivers_of_rows({row});
     if (checked.drivers.empty())
         throw refused_input(checked.skipped.empty() ? "the fitted driver cannot be a record"

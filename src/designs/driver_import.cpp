@@ -4,11 +4,13 @@
 #include "designs/failures.hpp"
 #include "designs/plain_text.hpp"
 #include "designs/quantities.hpp"
+#include "engine/driver_file.hpp"
 #include "engine/driver_formulas.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/int16_conversion.hpp"
 #include "engine/units.hpp"
 #include "platform/console/cp437.hpp"
+#include "storage/safe_file.hpp"
 
 #include <csv.h>
 #include <expat.h>
@@ -747,6 +749,49 @@ std::string import_summary(const import_result& result, const std::string& filen
            std::to_string(result.skipped.size()) + " rows skipped; " +
            std::to_string(result.texts_cut) + " texts cut; " +
            std::to_string(result.separators_replaced) + " \"@\" replaced";
+}
+
+void check_driver_file_target(const std::string& filename) {
+    file_status status = status_of(filename.c_str());
+    switch (status.kind) {
+    case file_kind::missing:
+        return;
+    case file_kind::regular:
+        if (std::string why = write_access_problem(filename.c_str()); !why.empty())
+            throw command_failure("Sorry, " + filename + " cannot be written (" + why + ").");
+        return;
+    case file_kind::unknown:
+        throw command_failure("Sorry, " + filename + " cannot be written (" + status.reason + ").");
+    default:
+        throw refused_input("Sorry, " + filename + " is " + kind_text(status.kind) +
+                            ", not a driver file.");
+    }
+}
+
+drivers_added add_drivers_to_file(const std::string& filename, const std::vector<driver>& drivers) {
+    std::string records;
+    for (const driver& d : drivers)
+        records += driver_record_text(d);
+    if (status_of(filename.c_str()).kind == file_kind::missing) {
+        change_result made = create_file_with_content(filename.c_str(), records);
+        if (made.ok())
+            return {drivers.size(), true};
+        if (made.result == change_result::outcome::failed)
+            throw command_failure("Sorry, " + filename + " cannot be written (" + made.reason +
+                                  ").");
+        // Another program made the file meanwhile: add to it as it is now.
+    }
+    drivers_added added;
+    change_result changed = change_file(filename.c_str(), [&](std::string_view current) {
+        content_with_drivers content = content_with_addition(current, records, drivers.size());
+        added.total = content.drivers;
+        return std::optional<file_change>(
+            file_change{file_change::way::replace, std::move(content.bytes)});
+    });
+    if (!changed.ok())
+        throw command_failure("Sorry, the drivers were not added (" + changed.reason + "); " +
+                              filename + " is unchanged.");
+    return added;
 }
 
 } // namespace tuneloft

@@ -83,4 +83,20 @@ import_result drivers_of_rows(const std::vector<import_row>& rows);
 // "N drivers added to F; M rows skipped; K texts cut; J "@" replaced"
 std::string import_summary(const import_result& result, const std::string& filename);
 
+// A data file that can take drivers, or the reason why not, before any
+// input is read: refused_input for a name that is no file, command_failure
+// for one the user may not write. A missing one is fine: it is made when
+// there are drivers.
+void check_driver_file_target(const std::string& filename);
+
+// Adds the records after the file's last driver in one safe rewrite (a
+// missing file is made whole the same way), so that a failure leaves the
+// file as it was; command_failure saying so. Gives how many drivers the
+// file then holds, and whether it was made.
+struct drivers_added {
+    std::size_t total = 0;
+    bool created = false;
+};
+drivers_added add_drivers_to_file(const std::string& filename, const std::vector<driver>& drivers);
+
 } // namespace tuneloft
