@@ -40,7 +40,7 @@ class listing {
 };
 
 void write_json_list(driver_source& source, listing& out) {
-    source.each_driver([&](const driver& d, std::size_t number) {
+    source.each_library_driver([&](const library_driver& d, std::size_t number) {
         out.add(json_list_part(d, number));
         return true;
     });

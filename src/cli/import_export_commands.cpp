@@ -89,8 +89,8 @@ void run_export(const export_options& o, cli_streams& io) {
     std::string content = csv ? csv_heading(units) : "";
     {
         driver_source source(o.file);
-        source.each_driver([&](const driver& d, std::size_t number) {
-            content += csv ? csv_row(d, units) : json_list_part(d, number);
+        source.each_library_driver([&](const library_driver& d, std::size_t number) {
+            content += csv ? csv_row(d.s, units) : json_list_part(d, number);
             return true;
         });
     }

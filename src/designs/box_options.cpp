@@ -69,8 +69,12 @@ wiring_type wiring_of(const std::string& word) {
 }
 
 driver named_driver(const shared_design_options& o) {
+    return named_library_driver(o).s;
+}
+
+library_driver named_library_driver(const shared_design_options& o) {
     driver_source source(o.file);
-    return find_driver(source, o.driver_name);
+    return find_library_driver(source, o.driver_name);
 }
 
 double power_of(const std::string& typed) {

@@ -32,6 +32,9 @@ struct shared_design_options {
 };
 // The driver DRIVER names in --file.
 driver named_driver(const shared_design_options& o);
+// The same with what it carries beside its record, where --file is a
+// driver library.
+library_driver named_library_driver(const shared_design_options& o);
 // The arrangement, wiring, high-pass, radiators and the driver's extras
 // given, into the design.
 void apply_shared_design_options(const shared_design_options& o, saved_design& d);

@@ -122,7 +122,9 @@ saved_design recipe_of(const design_options& o, const saved_design* loaded) {
     if (loaded) {
         d = *loaded;
     } else {
-        d.s = named_driver(o.shared);
+        library_driver named = named_library_driver(o.shared);
+        d.s = named.s;
+        d.extras = named.extras;
         d.enclosure = recommended_enclosure(d.s);
     }
     apply_options(o, d);

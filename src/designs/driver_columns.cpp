@@ -166,6 +166,16 @@ column_output csv_output(csv_units units) {
     return units == csv_units::metric ? in_metric_csv : in_csv;
 }
 
+// A driver's object as the list's text holds it, with what goes before it.
+std::string listed_json(const json& object, std::size_t number) {
+    std::string item = object.dump(2);
+    // The object one level in, as the array indents it; a line break within
+    // a text is written as "\n", never as itself.
+    for (std::size_t at = item.find('\n'); at != std::string::npos; at = item.find('\n', at + 3))
+        item.replace(at, 1, "\n  ");
+    return (number == 1 ? "[\n  " : ",\n  ") + item;
+}
+
 } // namespace
 
 std::span<const driver_column> driver_columns() {
@@ -296,12 +306,11 @@ nlohmann::ordered_json drivers_json(const std::vector<driver>& drivers) {
 }
 
 std::string json_list_part(const driver& d, std::size_t number) {
-    std::string item = driver_json(d, number).dump(2);
-    // The object one level in, as the array indents it; a line break within
-    // a text is written as "\n", never as itself.
-    for (std::size_t at = item.find('\n'); at != std::string::npos; at = item.find('\n', at + 3))
-        item.replace(at, 1, "\n  ");
-    return (number == 1 ? "[\n  " : ",\n  ") + item;
+    return listed_json(driver_json(d, number), number);
+}
+
+std::string json_list_part(const library_driver& d, std::size_t number) {
+    return listed_json(library_driver_json(driver_json(d.s, number), d.extras), number);
 }
 
 std::string csv_heading(csv_units units) {

@@ -6,6 +6,7 @@
 // as not known.
 #pragma once
 
+#include "designs/driver_library.hpp"
 #include "engine/records.hpp"
 
 #include <nlohmann/json.hpp>
@@ -82,6 +83,10 @@ nlohmann::ordered_json drivers_json(const std::vector<driver>& drivers);
 // the array's text holds it, with what goes before it; after the last one,
 // json_list_end.
 std::string json_list_part(const driver& d, std::size_t number);
+// The same of a library's driver, with what it carries beside its record
+// after the record's keys (driver_library.hpp), so that a library exported
+// keeps all of it.
+std::string json_list_part(const library_driver& d, std::size_t number);
 inline constexpr const char* json_list_end = "\n]\n";
 
 // CSV that the import reads back to the same records: in the record's units,

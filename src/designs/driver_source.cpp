@@ -1,5 +1,6 @@
 #include "designs/driver_source.hpp"
 
+#include "design_file/bounded_json.hpp"
 #include "designs/failures.hpp"
 #include "designs/plain_text.hpp"
 #include "engine/driver_file.hpp"
@@ -38,20 +39,21 @@ class name_match {
   public:
     explicit name_match(std::string_view name) : wanted_(name), key_(lower_case(name)) {}
 
-    void consider(const driver& d, std::size_t number) {
+    void consider(const library_driver& entry, std::size_t number) {
+        const driver& d = entry.s;
         std::string label = lower_case(driver_label(d));
         bool exact = label == key_;
         if (exact && ++exact_count_ == 1)
-            exact_ = d;
+            exact_ = entry;
         if (!exact && (key_.empty() || label.find(key_) == std::string::npos))
             return;
         if (++candidate_count_ == 1)
-            candidate_ = d;
+            candidate_ = entry;
         if (lines_.size() < most_candidates)
             lines_.push_back("  " + std::to_string(number) + "  " + driver_label(d));
     }
 
-    driver chosen() const {
+    library_driver chosen() const {
         if (exact_count_ == 1)
             return *exact_;
         if (candidate_count_ == 1)
@@ -70,7 +72,7 @@ class name_match {
   private:
     std::string wanted_, key_;
     std::size_t exact_count_ = 0, candidate_count_ = 0;
-    std::optional<driver> exact_, candidate_;
+    std::optional<library_driver> exact_, candidate_;
     std::vector<std::string> lines_;
 };
 
@@ -90,10 +92,44 @@ driver_source::driver_source(const std::string& filename) : filename_(filename) 
     case file_content::outcome::read:
         break;
     }
+    std::string head;
+    if (!reader_.read_part(0, head))
+        throw command_failure("Sorry, " + filename + " could not be read (" + reader_.reason() +
+                              ").");
+    if (!looks_like_driver_library(head))
+        return;
+    std::string bytes = head;
+    for (std::string part; bytes.size() <= driver_library_bounds.most_bytes; bytes += part) {
+        if (!reader_.read_part(bytes.size(), part))
+            throw command_failure("Sorry, " + filename + " could not be read (" + reader_.reason() +
+                                  ").");
+        if (part.empty())
+            break;
+    }
+    if (bytes.size() > driver_library_bounds.most_bytes)
+        throw refused_input("Sorry, " + filename + " is larger than " +
+                            byte_count_text(driver_library_bounds.most_bytes) +
+                            ", more than a driver library holds; it was not read.");
+    library_ = parse_driver_library(bytes, filename);
+}
+
+std::size_t driver_source::each_library_driver(
+    const std::function<bool(const library_driver&, std::size_t number)>& take) {
+    if (library_) {
+        std::size_t number = 0;
+        for (const library_driver& d : *library_)
+            if (!take(d, ++number))
+                break;
+        return library_->size();
+    }
+    return each_driver([&](const driver& d, std::size_t number) { return take({d, {}}, number); });
 }
 
 std::size_t
 driver_source::each_driver(const std::function<bool(const driver&, std::size_t number)>& take) {
+    if (library_)
+        return each_library_driver(
+            [&](const library_driver& d, std::size_t number) { return take(d.s, number); });
     std::size_t number = 0;
     streamed_records pass =
         each_driver_of(reader_, [&](const driver& d) { return take(d, ++number); });
@@ -127,25 +163,30 @@ std::string driver_label(const driver& d) {
     return driver_text(d.brand, sizeof d.brand) + " " + driver_text(d.model, sizeof d.model);
 }
 
-driver find_driver(driver_source& source, std::string_view name) {
+library_driver find_library_driver(driver_source& source, std::string_view name) {
     if (is_driver_number(name)) {
         std::size_t wanted = number_in(name);
-        std::optional<driver> found;
-        std::size_t count = source.each_driver([&](const driver& d, std::size_t number) {
-            if (number == wanted)
-                found = d;
-            return !found;
-        });
+        std::optional<library_driver> found;
+        std::size_t count =
+            source.each_library_driver([&](const library_driver& d, std::size_t number) {
+                if (number == wanted)
+                    found = d;
+                return !found;
+            });
         if (!found)
             throw no_such_number(name, count);
         return *found;
     }
     name_match match(name);
-    source.each_driver([&](const driver& d, std::size_t number) {
+    source.each_library_driver([&](const library_driver& d, std::size_t number) {
         match.consider(d, number);
         return true;
     });
     return match.chosen();
+}
+
+driver find_driver(driver_source& source, std::string_view name) {
+    return find_library_driver(source, name).s;
 }
 
 } // namespace tuneloft

@@ -1,14 +1,19 @@
 // The drivers of a data file for the commands: the whole file is read (not
 // only the chooser's first 200), in streaming passes whose memory does not
 // grow with the file, and a driver is named by its number (from 1, as the
-// chooser lists them) or by part of "brand model".
+// chooser lists them) or by part of "brand model". A driver library in the
+// JSON of `export json` (driver_library.hpp) is taken wherever a data file
+// is, read whole within its bound, its drivers with what they carry beside
+// their records.
 #pragma once
 
+#include "designs/driver_library.hpp"
 #include "engine/records.hpp"
 #include "storage/safe_file.hpp"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +35,17 @@ class driver_source {
     // the file holds no driver (before `take` is called), command_failure
     // when a part cannot be read.
     std::size_t each_driver(const std::function<bool(const driver&, std::size_t number)>& take);
+    // The same with what each driver carries beside its record (nothing,
+    // for a data file's).
+    std::size_t
+    each_library_driver(const std::function<bool(const library_driver&, std::size_t number)>& take);
     const std::string& filename() const { return filename_; }
+    bool is_library() const { return library_.has_value(); }
 
   private:
     std::string filename_;
     file_reader reader_;
+    std::optional<std::vector<library_driver>> library_;
 };
 
 // Every driver of `filename`, kept; refused_input when it is missing, no
@@ -55,5 +66,6 @@ std::string driver_json_text(const char* field, std::size_t size);
 // is (letters in either case), or the only one it is part of. refused_input
 // listing the candidates when none or several match.
 driver find_driver(driver_source& source, std::string_view name);
+library_driver find_library_driver(driver_source& source, std::string_view name);
 
 } // namespace tuneloft

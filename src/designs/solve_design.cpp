@@ -74,7 +74,9 @@ std::string no_box_text(no_box_reason r, const solver_request& request, double r
 // other box's own inputs, closed so that nothing of a box is chosen yet.
 saved_design base_recipe(const solve_options& o) {
     saved_design d;
-    d.s = named_driver(o.shared);
+    library_driver named = named_library_driver(o.shared);
+    d.s = named.s;
+    d.extras = named.extras;
     apply_shared_design_options(o.shared, d);
     set_box(d, o.enclosure);
     if (!o.power.empty())
