@@ -11,6 +11,8 @@
 #include "designs/design_inputs.hpp"
 #include "designs/driver_fit.hpp"
 #include "designs/driver_import.hpp"
+#include "designs/driver_library.hpp"
+#include "designs/driver_source.hpp"
 #include "designs/failures.hpp"
 #include "designs/quantities.hpp"
 #include "engine/driver_file.hpp"
@@ -136,10 +138,19 @@ fitted_names names_of(const fit_command_options& o) {
     return n;
 }
 
-// The record added as import adds its drivers, in one safe rewrite.
-void append_driver(const std::string& filename, const driver& d, cli_streams& io) {
-    if (add_drivers_to_file(filename, {d}).created)
+// The driver added as import adds its drivers, in one safe rewrite: with
+// its voice coil, Bl, Mms and Sd to a driver library, as a record alone to
+// a data file.
+void append_driver(const std::string& filename, const fitted_driver& d, cli_streams& io) {
+    if (is_driver_library_target(filename)) {
+        add_drivers_to_library(filename, {{d.s, d.extras}});
+        return;
+    }
+    if (add_drivers_to_file(filename, {d.s}).created)
         io.err << "tuneloft-cli: " << filename << " was not found; a new one was created\n";
+    io.err << "tuneloft-cli: " << filename
+           << " keeps the driver's record; its voice coil, Bl, Mms and Sd are kept by --save, "
+              "--json and a driver library (--append NAME.json)\n";
 }
 
 output_kind plot_kind(plot_format format) {
@@ -185,6 +196,10 @@ void check_outputs(const fit_command_options& o, std::optional<plot_format> form
     if (!o.append.empty()) {
         refuse_an_input(o.append, inputs);
         check_driver_file_target(o.append);
+        // A library that is there must read as one before anything is written.
+        if (is_driver_library_target(o.append) &&
+            status_of(o.append.c_str()).kind == file_kind::regular)
+            driver_source(o.append).each_driver([](const driver&, std::size_t) { return false; });
     }
 }
 
@@ -235,12 +250,8 @@ void run_fit(const fit_command_options& o, cli_streams& io) {
     if (!o.save.empty())
         write_output_file(o.save, saved_design_text(fitted_design(*driver)),
                           output_kind::kept_design, o.force);
-    if (!o.append.empty()) {
-        append_driver(o.append, driver->s, io);
-        io.err << "tuneloft-cli: " << o.append
-               << " keeps the driver's record; its voice coil, Bl, Mms and Sd are kept by --save "
-                  "and --json\n";
-    }
+    if (!o.append.empty())
+        append_driver(o.append, *driver, io);
     if (o.json)
         io.out << fit_json(f).dump(2) << "\n";
     else

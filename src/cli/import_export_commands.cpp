@@ -62,6 +62,7 @@ std::size_t add_to_file(const std::string& filename, const std::vector<driver>& 
 
 void run_import(const import_options& o, cli_streams& io) {
     check_driver_file_target(o.to);
+    bool library = is_driver_library_target(o.to);
     import_result result = rows_of(o, input_file_bytes(o.input, "a file to import"), io);
     if (result.rows == 0)
         throw refused_input(o.input + " holds no drivers; nothing was added to " + o.to);
@@ -76,7 +77,20 @@ void run_import(const import_options& o, cli_streams& io) {
         io.err << "tuneloft-cli: " << line << "\n";
     for (const std::string& note : result.notes)
         io.err << "tuneloft-cli: " << o.input << " " << note << "\n";
-    std::size_t total = add_to_file(o.to, result.drivers, io);
+    std::size_t total = 0;
+    if (library) {
+        std::vector<library_driver> entries;
+        for (std::size_t i = 0; i < result.drivers.size(); ++i)
+            entries.push_back({result.drivers[i], result.extras[i]});
+        total = add_drivers_to_library(o.to, entries);
+    } else {
+        if (result.with_extras > 0)
+            io.err << "tuneloft-cli: " << o.to << " keeps the records only: what "
+                   << result.with_extras
+                   << " of the drivers carry beside them (bl, mms, sd_cm2, le, vc_k, vc_n) is "
+                      "not kept; a driver library (--to NAME.json) keeps it\n";
+        total = add_to_file(o.to, result.drivers, io);
+    }
     io.out << import_summary(result, o.to) << "\n";
     if (total > listed_by_the_program)
         io.err << "tuneloft-cli: " << o.to << " now holds " << total
@@ -86,11 +100,21 @@ void run_import(const import_options& o, cli_streams& io) {
 void run_export(const export_options& o, cli_streams& io) {
     bool csv = o.format == "csv";
     csv_units units = o.metric ? csv_units::metric : csv_units::record;
-    std::string content = csv ? csv_heading(units) : "";
+    std::string content;
     {
         driver_source source(o.file);
+        // The columns of what drivers carry beside their records, where any
+        // of a library's does.
+        bool beside = false;
+        if (csv && source.is_library())
+            source.each_library_driver([&](const library_driver& d, std::size_t) {
+                beside = beside || has_extras(d.extras);
+                return !beside;
+            });
+        if (csv)
+            content = csv_heading(units, beside);
         source.each_library_driver([&](const library_driver& d, std::size_t number) {
-            content += csv ? csv_row(d.s, units) : json_list_part(d, number);
+            content += csv ? csv_row(d, units, beside) : json_list_part(d, number);
             return true;
         });
     }
@@ -120,7 +144,9 @@ void add_import_command(CLI::App& app, cli_streams& io) {
         ->check(CLI::IsMember({"csv", "qspeakers"}));
     command->add_option("INPUT", options->input, "the file to import")->required();
     command->add_option("--to", options->to,
-                        "the driver data file to add to (speaker.dat; made when missing)");
+                        "the driver data file to add to (speaker.dat; made when missing), or a "
+                        "driver library (the JSON of export json, or a missing NAME.json), which "
+                        "keeps the columns beside the record too");
     command->footer(
         "A bare number is in its column's unit: the record's (Hz, ft3, ohm, in, W; sd, the "
         "piston's area, in in2, from which the diameter is derived) or the one its name "
@@ -131,7 +157,10 @@ void add_import_command(CLI::App& app, cli_streams& io) {
         "may be left out (stored as 0, not known). An \"@\" in a text becomes a space, a text "
         "longer than its field (brand 19, model 9, notes 39 characters) is cut. A CSV whose rows "
         "cannot all be split into the header's columns, or an XML file that is not well-formed, "
-        "adds nothing. Exit status: 0 drivers added, 2 no driver to add or input refused, 1 "
+        "adds nothing. Beside the record, bl (T m), mms (g), sd_cm2 (the piston's area kept as "
+        "it is), le (the voice coil's inductance at 1 kHz, mH) or vc_k with vc_n (Leach's "
+        "semi-inductance K, ohm s^n, and its exponent) are kept by a driver library. Exit status: "
+        "0 drivers added, 2 no driver to add or input refused, 1 "
         "another failure.");
     command->callback([options, &io] { run_import(*options, io); });
 }

@@ -200,7 +200,7 @@ radiator_values radiator_values_of(const std::string& text) {
 }
 
 double grams_of(const std::string& text, const char* input) {
-    std::optional<double> v = with_suffix(text, "g");
+    std::optional<double> v = grams_of(std::string_view(text));
     if (!v)
         throw refused_about(input, "--" + std::string(input) + " must be a mass in grams, not \"" +
                                        text + "\"");

@@ -1,6 +1,7 @@
 #include "designs/driver_columns.hpp"
 
 #include "designs/driver_source.hpp"
+#include "engine/extended_response.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/units.hpp"
 
@@ -43,6 +44,15 @@ constexpr driver_column driver_column_table[] = {
     {"sd", "", "", driver_field::size, quantity_kind::area, 1, 1, 0},
     {"rms", "rms_w", "RMS W", driver_field::rms, quantity_kind::power, 1, 0, everywhere},
     {"power", "", "", driver_field::rms, quantity_kind::power, 1, 0, 0},
+    // Beside the record: in T m, grams, square centimetres, mH, ohm s^n
+    // and none, bare or with their units.
+    {"bl", "", "", driver_field::bl, quantity_kind::force_factor, 1, 3, beside_record},
+    {"mms", "", "", driver_field::mms, quantity_kind::mass, 1, 3, beside_record},
+    {"sd_cm2", "", "", driver_field::piston, quantity_kind::area, cm_per_inch* cm_per_inch, 1,
+     beside_record},
+    {"le", "", "", driver_field::le, quantity_kind::inductance, 1, 3, beside_record},
+    {"vc_k", "", "", driver_field::vc_k, quantity_kind::plain, 1, 6, beside_record},
+    {"vc_n", "", "", driver_field::vc_n, quantity_kind::plain, 1, 3, beside_record},
     {"notes", "notes", "notes", driver_field::notes, quantity_kind::text, 1, 0, everywhere},
 };
 
@@ -227,6 +237,13 @@ std::optional<double> record_value(const driver& d, driver_field field) {
     case driver_field::brand:
     case driver_field::model:
     case driver_field::notes:
+    // Not the record's: extras_value.
+    case driver_field::bl:
+    case driver_field::mms:
+    case driver_field::piston:
+    case driver_field::le:
+    case driver_field::vc_k:
+    case driver_field::vc_n:
         break;
     }
     return std::nullopt;
@@ -318,6 +335,54 @@ std::string csv_heading(csv_units units) {
     for (const driver_column& c : driver_column_table)
         if (has(c, csv_output(units)))
             out.append(out.empty() ? "" : ",").append(c.name);
+    return out + "\n";
+}
+
+std::optional<double> extras_value(const driver_extras& x, driver_field field) {
+    auto given = [](double v) { return v > 0 ? std::optional(v) : std::nullopt; };
+    bool coil = has_voice_coil(x);
+    switch (field) {
+    case driver_field::bl:
+        return given(x.bl_tm);
+    case driver_field::mms:
+        return given(x.mms_kg * 1000);
+    case driver_field::piston:
+        return given(x.sd_m2 / (metres_per_inch * metres_per_inch));
+    case driver_field::le:
+        return coil ? std::optional(equivalent_inductance(x.voice_coil) * 1000) : std::nullopt;
+    case driver_field::vc_k:
+        return coil ? std::optional(x.voice_coil.k) : std::nullopt;
+    case driver_field::vc_n:
+        return coil ? std::optional(x.voice_coil.n) : std::nullopt;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string csv_heading(csv_units units, bool beside) {
+    std::string out = csv_heading(units);
+    if (!beside)
+        return out;
+    out.pop_back();
+    for (const driver_column& c : driver_column_table)
+        if (has(c, beside_record))
+            out.append(",").append(c.name);
+    return out + "\n";
+}
+
+std::string csv_row(const library_driver& d, csv_units units, bool beside) {
+    std::string out = csv_row(d.s, units);
+    if (!beside)
+        return out;
+    out.pop_back();
+    for (const driver_column& c : driver_column_table) {
+        if (!has(c, beside_record))
+            continue;
+        out += ',';
+        if (std::optional<double> v = extras_value(d.extras, c.field))
+            out += formatted("%.10g", *v * c.per_record_unit);
+    }
     return out + "\n";
 }
 

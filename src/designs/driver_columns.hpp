@@ -21,14 +21,48 @@
 namespace tuneloft {
 
 // The driver's quantities, in the order the listings show them.
-enum class driver_field { brand, model, fs, qts, qes, qms, vas, re, xmax, size, rms, notes };
-inline constexpr std::size_t driver_field_count = 12;
+// After the record's own, what a driver may carry beside its record
+// (driver_extras.hpp): Bl, Mms, the piston's area, the voice coil's
+// inductance at 1 kHz or Leach's K, and its exponent.
+enum class driver_field {
+    brand,
+    model,
+    fs,
+    qts,
+    qes,
+    qms,
+    vas,
+    re,
+    xmax,
+    size,
+    rms,
+    bl,
+    mms,
+    piston,
+    le,
+    vc_k,
+    vc_n,
+    notes
+};
+inline constexpr std::size_t driver_field_count = 18;
 static_assert(static_cast<std::size_t>(driver_field::notes) + 1 == driver_field_count,
               "notes stays the last field, and the count follows the fields");
 
 // What a column's values are, and so the units a value given with one may
 // carry ("62 l", "11 mm"). `plain` has none (the Q values).
-enum class quantity_kind { text, plain, frequency, volume, resistance, length, area, power };
+enum class quantity_kind {
+    text,
+    plain,
+    frequency,
+    volume,
+    resistance,
+    length,
+    area,
+    power,
+    mass,
+    inductance,
+    force_factor
+};
 
 // Where a column is written; a column written nowhere is one the import
 // alone reads ("power" for rms, "sd" for the size).
@@ -37,6 +71,9 @@ enum column_output : unsigned {
     in_json = 2,
     in_csv = 4,        // the CSV of the record's units
     in_metric_csv = 8, // the CSV of litres and millimetres
+    // Both CSVs, for a file whose drivers carry values beside their records
+    // (a driver library's): after the record's columns.
+    beside_record = 16,
 };
 
 struct driver_column {
@@ -63,6 +100,9 @@ std::string column_names(column_output where);
 
 // A numeric field in the record's unit; nothing for a text.
 std::optional<double> record_value(const driver& d, driver_field field);
+// A value beside the record in its column's own unit before conversion (T m,
+// g, square inches, mH, ohm s^n, and n); nothing where it is not given.
+std::optional<double> extras_value(const driver_extras& x, driver_field field);
 
 // The aligned table, made in two passes over the drivers: every driver
 // widens the columns, then each is written as a row under the heading.
@@ -94,6 +134,11 @@ inline constexpr const char* json_list_end = "\n]\n";
 enum class csv_units { record, metric };
 std::string csv_heading(csv_units units);
 std::string csv_row(const driver& d, csv_units units);
+// The same with the columns of what drivers carry beside their records
+// (bl, mms, sd_cm2, le, vc_k, vc_n; empty where a driver has none), for a
+// file with any such driver.
+std::string csv_heading(csv_units units, bool beside);
+std::string csv_row(const library_driver& d, csv_units units, bool beside);
 std::string drivers_csv(const std::vector<driver>& drivers, csv_units units = csv_units::record);
 
 } // namespace tuneloft

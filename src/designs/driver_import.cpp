@@ -6,9 +6,11 @@
 #include "designs/quantities.hpp"
 #include "engine/driver_file.hpp"
 #include "engine/driver_formulas.hpp"
+#include "engine/extended_response.hpp"
 #include "engine/formatted_text.hpp"
 #include "engine/int16_conversion.hpp"
 #include "engine/units.hpp"
+#include "engine/voice_coil.hpp"
 #include "platform/console/cp437.hpp"
 #include "storage/safe_file.hpp"
 
@@ -399,6 +401,12 @@ const char* unit_words(quantity_kind kind) {
         return "in2, cm2 or m2";
     case quantity_kind::power:
         return "W";
+    case quantity_kind::mass:
+        return "g";
+    case quantity_kind::inductance:
+        return "mH or uH";
+    case quantity_kind::force_factor:
+        return "Tm";
     case quantity_kind::text:
     case quantity_kind::plain:
         break;
@@ -423,6 +431,12 @@ std::optional<double> with_unit(std::string_view text, quantity_kind kind) {
         return square_inches_of(text);
     case quantity_kind::power:
         return watts_of(text);
+    case quantity_kind::mass:
+        return grams_of(text);
+    case quantity_kind::inductance:
+        return millihenries_of(text);
+    case quantity_kind::force_factor:
+        return tesla_metres_of(text);
     case quantity_kind::text:
     case quantity_kind::plain:
         break;
@@ -589,6 +603,49 @@ struct row_check {
         field[bytes->size()] = '\0';
     }
 
+    // What the row gives beside the record, each above zero where given,
+    // the voice coil as --le or --vc-k with --vc-n make it.
+    driver_extras extras(const import_row& row) {
+        auto value = [&](driver_field field) {
+            const import_value& v = row[field];
+            if (!given(v))
+                return 0.0;
+            std::optional<double> n = number(v);
+            if (!n)
+                return 0.0;
+            if (!(*n > 0)) {
+                problem(std::string(v.name) + " " +
+                        value_problem_text(value_problem::not_above_zero) + ", not " +
+                        std::string(trimmed(v.text)));
+                return 0.0;
+            }
+            return *n;
+        };
+        driver_extras x;
+        x.bl_tm = value(driver_field::bl);
+        x.mms_kg = value(driver_field::mms) / 1000;
+        x.sd_m2 = value(driver_field::piston) * metres_per_inch * metres_per_inch;
+        double le_mh = value(driver_field::le);
+        double k = value(driver_field::vc_k);
+        double n = value(driver_field::vc_n);
+        std::string n_name(row[driver_field::vc_n].name);
+        if (n > 1)
+            problem(n_name + " must be above 0 and at most 1, not " +
+                    std::string(trimmed(row[driver_field::vc_n].text)));
+        else if (n > 0 && k == 0 && le_mh == 0)
+            problem(n_name + " is the exponent of a voice coil: give its " +
+                    std::string(row[driver_field::le].name) + " or " +
+                    std::string(row[driver_field::vc_k].name));
+        double exponent = n > 0 ? n : 1;
+        // K and n are the coil's own; Le, what they give at 1 kHz, is taken
+        // where K is not given.
+        if (k > 0)
+            x.voice_coil = {k, exponent};
+        else if (le_mh > 0)
+            x.voice_coil = coil_with_inductance(le_mh / 1000, exponent);
+        return x;
+    }
+
     // The Q values as driver entry completes them: Qts from Qes and Qms,
     // Qms from Qts and Qes, Qes from Qts and Qms by the same relation, and
     // without either Qes = 1.1 Qts.
@@ -722,6 +779,7 @@ void add_row(const import_row& row, import_result& result) {
     std::optional<double> xmax = check.record_value(row[driver_field::xmax], true);
     d.rms = check.rms(row[driver_field::rms]);
     check.qs(row, d);
+    driver_extras x = check.extras(row);
     if (!check.problems.empty()) {
         result.skipped.push_back(row.where + " skipped: " + joined(check.problems, "; "));
         return;
@@ -732,6 +790,8 @@ void add_row(const import_row& row, import_result& result) {
     d.size = *size;
     d.xmax = *xmax;
     result.drivers.push_back(d);
+    result.extras.push_back(x);
+    result.with_extras += has_extras(x) ? 1 : 0;
     result.notes.insert(result.notes.end(), check.notes.begin(), check.notes.end());
     result.texts_cut += check.texts_cut;
     result.separators_replaced += check.separators_replaced;

@@ -72,6 +72,10 @@ import_rows qspeakers_import_rows(std::string_view bytes);
 struct import_result {
     std::size_t rows = 0;
     std::vector<driver> drivers;
+    // What each driver carries beside its record (the CSV's bl, mms, sd_cm2,
+    // le, vc_k and vc_n), in the same order; how many carry any.
+    std::vector<driver_extras> extras;
+    std::size_t with_extras = 0;
     std::vector<std::string> skipped; // "line 7 skipped: fs is missing"
     std::vector<std::string> notes;   // what was changed in a row that was kept
     int texts_cut = 0;

@@ -40,6 +40,22 @@ bool looks_like_driver_library(std::string_view bytes);
 std::vector<library_driver> parse_driver_library(std::string_view bytes,
                                                  const std::string& filename);
 
+// The whole text of a library of `drivers`, numbered from 1, as export json
+// writes it.
+std::string driver_library_text(const std::vector<library_driver>& drivers);
+
+// Whether a file named as a target of new drivers is a library: one that
+// holds a library, or a missing or empty one whose name ends in ".json";
+// refused_input for a file of that name that holds anything else.
+bool is_driver_library_target(const std::string& filename);
+
+// Adds `drivers` after the library's last (a missing library is made with
+// them), in one safe rewrite of the whole file, so that a failure leaves it
+// as it was. refused_input for a file that holds no library; command_failure
+// for one that cannot be written. Gives how many drivers it then holds.
+std::size_t add_drivers_to_library(const std::string& filename,
+                                   const std::vector<library_driver>& drivers);
+
 // One driver as the library keeps it: the keys of `export json`, then its
 // extras (with le_mh, the coil's inductance at 1 kHz, beside the coil's own).
 nlohmann::ordered_json library_driver_json(const nlohmann::ordered_json& record_json,

@@ -159,6 +159,11 @@ std::optional<double> millihenries_of(std::string_view text) {
     return with_units(text, units);
 }
 
+std::optional<double> grams_of(std::string_view text) {
+    constexpr unit units[] = {{"g", 1.0}, {"kg", 1000.0}};
+    return with_units(text, units);
+}
+
 std::optional<double> tesla_metres_of(std::string_view text) {
     constexpr unit units[] = {{"tm", 1.0}, {"t*m", 1.0}, {"t.m", 1.0}, {"n/a", 1.0}};
     return with_units(text, units);

@@ -39,6 +39,8 @@ std::optional<double> square_inches_of(std::string_view text);
 // An inductance in millihenries, the unit a voice coil's is given in
 // ("0.9", "0.9mH", "900uH", "0.0009H").
 std::optional<double> millihenries_of(std::string_view text);
+// A mass in grams ("16", "16g", "0.016kg").
+std::optional<double> grams_of(std::string_view text);
 // A force factor in tesla metres ("7.1", "7.1Tm", "7.1N/A").
 std::optional<double> tesla_metres_of(std::string_view text);
 // A volume in true cubic metres, from cubic feet or litres as

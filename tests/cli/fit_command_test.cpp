@@ -193,6 +193,27 @@ TEST_F(fit_files, TheFittedDriverIsAddedToADataFileAsImportAddsOne) {
     EXPECT_NE(o.err.find("keeps the driver's record"), std::string::npos) << o.err;
 }
 
+// A driver library keeps what the record cannot: the coil, Bl, Mms, Sd.
+TEST_F(fit_files, ADriverLibraryKeepsTheFittedCoilAndMechanics) {
+    for (int twice = 0; twice < 2; ++twice) {
+        testing::cli_outcome o =
+            run_command({"fit", "free.zma", "--mms", "50g", "--sd", "330cm2", "--append",
+                         "fitted.json", "--brand", "Synthetic", "--model", "W10"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+    }
+    testing::cli_outcome listed = run_command({"drivers", "--file", "fitted.json", "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    nlohmann::json lib = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(lib.size(), 2u);
+    EXPECT_EQ(lib[1]["number"], 2);
+    EXPECT_LT(relative_error(lib[1]["vc_n"], 0.68), 0.03);
+    EXPECT_LT(relative_error(lib[1]["le_mh"], 1.1), 0.03);
+    EXPECT_LT(relative_error(lib[1]["bl_tm"], fit_woofer().bl_tm), 0.03);
+    EXPECT_DOUBLE_EQ(lib[1]["mms_g"].get<double>(), 50);
+    EXPECT_NEAR(lib[1]["sd_cm2"].get<double>(), 330, 1e-9);
+}
+
 TEST_F(fit_files, AMagnitudeOnlyMeasurementSaysInOneLineThatTheFitIsLessCertain) {
     testing::cli_outcome o = run_command({"fit", "magnitude.txt"});
     ASSERT_EQ(o.status, 0) << o.err;
