@@ -81,7 +81,9 @@ void add_drivers_command(CLI::App& app, cli_streams& io) {
     CLI::App* command = app.add_subcommand(
         "drivers", "The drivers of a data file, numbered from 1 as the chooser lists them, with "
                    "their parameters in the record's units and in metric ones");
-    command->add_option("--file", options->file, "the driver data file (speaker.dat)");
+    command->add_option(
+        "--file", options->file,
+        "the driver data file (speaker.dat), or a driver library (the JSON of export json)");
     command->add_flag("--json", options->json,
                       "an array of objects with the keys number, " + column_names(in_json));
     command->callback([options, &io] { run_drivers(*options, io); });

@@ -315,8 +315,9 @@ void add_fit_command(CLI::App& app, cli_streams& io) {
         ->type_name("FILE");
     command
         ->add_option("--append", o.append,
-                     "add the fitted driver to this data file, as import adds drivers (the "
-                     "record's fields only)")
+                     "add the fitted driver as import adds drivers: to a driver library (a "
+                     "library, or a missing NAME.json) with its voice coil, Bl, Mms and Sd; to a "
+                     "data file, its record")
         ->type_name("FILE");
     command->add_option("--brand", o.brand, "the driver's brand (for --append, --save)");
     command->add_option("--model", o.model, "the driver's model (for --append, --save)");

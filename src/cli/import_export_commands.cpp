@@ -176,7 +176,9 @@ void add_export_command(CLI::App& app, cli_streams& io) {
                          "drivers --json")
         ->required()
         ->check(CLI::IsMember({"csv", "json"}));
-    command->add_option("--file", options->file, "the driver data file (speaker.dat)");
+    command->add_option(
+        "--file", options->file,
+        "the driver data file (speaker.dat), or a driver library (the JSON of export json)");
     command->add_flag("--metric", options->metric,
                       "CSV with volumes in litres and lengths in millimetres: the columns " +
                           column_names(in_metric_csv));

@@ -122,7 +122,9 @@ void add_rank_command(CLI::App& app, cli_streams& io) {
         "rank", "Every driver of the file in its box, as a new design starts, listed by the "
                 "cut-off within the cone's Xmax, the small-signal cut-off, the level within Xmax, "
                 "the volume or the highest power-limited level");
-    command->add_option("--file", o.file, "the driver data file (speaker.dat)");
+    command->add_option("--file", o.file,
+                        "the driver data file (speaker.dat), or a driver library (the JSON of "
+                        "export json; its drivers ranked by their records)");
     command->add_option("--box", o.enclosure, "closed or ported (each driver's recommended box)");
     command->add_option("--arrangement", o.arrangement,
                         "single, isobaric, push-pull or side-by-side (single)");

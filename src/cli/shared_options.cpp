@@ -7,7 +7,9 @@ namespace tuneloft {
 void add_shared_design_options(CLI::App& command, shared_design_options& o) {
     command.add_option("DRIVER", o.driver_name,
                        "the driver's number in the file (from 1) or part of \"brand model\"");
-    command.add_option("--file", o.file, "the driver data file (speaker.dat)");
+    command.add_option(
+        "--file", o.file,
+        "the driver data file (speaker.dat), or a driver library (the JSON of export json)");
     command.add_option("--arrangement", o.arrangement,
                        "single, isobaric, push-pull or side-by-side (single)");
     command.add_option("--wiring", o.wiring, "two drivers in parallel or series (parallel)");
