@@ -85,16 +85,16 @@ fit_request request_of(const fit_command_options& o) {
         r.re_ohm = positive_value(ohms_of(o.re), o.re, "--re", "a resistance (5.6 or 5.6ohm)");
     r.sd_m2 = piston_m2(o);
     if (!o.mms.empty())
-        r.mms_kg = positive_value(std::optional(grams_of(o.mms, "--mms")), o.mms, "--mms",
-                                  "a mass in grams") /
-                   1000;
+        r.mms_kg =
+            positive_value(grams_of(std::string_view(o.mms)), o.mms, "--mms", "a mass in grams") /
+            1000;
     if (!o.vas.empty())
         r.vas_m3 = positive_value(cubic_metres_of(o.vas), o.vas, "--vas",
                                   "a volume (62l, 2.2ft3 or 2.2, cubic feet)");
     if (mass) {
         r.method = second_measurement::added_mass;
-        r.added_mass_kg = positive_value(std::optional(grams_of(o.added_mass, "--added-mass")),
-                                         o.added_mass, "--added-mass", "a mass in grams") /
+        r.added_mass_kg = positive_value(grams_of(std::string_view(o.added_mass)), o.added_mass,
+                                         "--added-mass", "a mass in grams") /
                           1000;
     } else if (closed) {
         r.method = second_measurement::closed_box;
@@ -124,7 +124,7 @@ fitted_names names_of(const fit_command_options& o) {
                   ? "fitted to " + std::filesystem::path(o.measurement).filename().string()
                   : o.notes;
     if (!o.xmax.empty()) {
-        n.xmax_mm = millimetres_of(o.xmax, "--xmax");
+        n.xmax_mm = millimetres_of(o.xmax, "xmax");
         if (!(n.xmax_mm >= 0))
             throw refused_input("--xmax must be a length, zero or more, not \"" + o.xmax + "\"");
     }

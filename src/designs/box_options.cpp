@@ -109,48 +109,48 @@ void apply_shared_design_options(const shared_design_options& o, saved_design& d
 
 void apply_driver_extras_options(const shared_design_options& o, saved_design& d) {
     driver_extras& x = d.extras;
-    auto zero_or_more = [](std::optional<double> v, const std::string& typed, const char* option,
+    // A value of zero or more in its unit; zero takes it away.
+    auto zero_or_more = [](std::optional<double> v, const std::string& typed, const char* input,
                            const char* form) {
         if (!v || !(*v >= 0))
-            throw refused_input(std::string(option) + " must be " + form +
-                                ", zero (none) or more, not \"" + typed + "\"");
+            throw refused_about(input, "--" + std::string(input) + " must be " + form +
+                                           ", zero (none) or more, not \"" + typed + "\"");
         return *v;
     };
     if (!o.le.empty() && !o.vc_k.empty())
-        throw refused_input("give the voice coil's --le or its --vc-k, not both");
+        throw refused_about("vc-k", "give the voice coil's --le or its --vc-k, not both");
     if (!o.vc_n.empty() && o.le.empty() && o.vc_k.empty() && !has_voice_coil(x))
-        throw refused_input("--vc-n is the exponent of a voice coil: give its --le or --vc-k");
+        throw refused_about("vc-n",
+                            "--vc-n is the exponent of a voice coil: give its --le or --vc-k");
     double n = has_voice_coil(x) ? x.voice_coil.n : 1;
     if (!o.vc_n.empty()) {
         std::optional<double> typed = plain_number(o.vc_n);
         if (!typed || !(*typed > 0 && *typed <= 1))
-            throw refused_input("--vc-n must be a number above 0 and at most 1 (1: a plain "
-                                "inductance), not \"" +
-                                o.vc_n + "\"");
+            throw refused_about("vc-n", "--vc-n must be a number above 0 and at most 1 (1: a "
+                                        "plain inductance), not \"" +
+                                            o.vc_n + "\"");
         n = *typed;
     }
     if (!o.le.empty()) {
-        double le_h = zero_or_more(millihenries_of(o.le), o.le, "--le",
+        double le_h = zero_or_more(millihenries_of(o.le), o.le, "le",
                                    "an inductance (0.9mH; a bare number is mH)") /
                       1000;
         x.voice_coil = le_h > 0 ? coil_with_inductance(le_h, n) : voice_coil_model{0, 1};
     } else if (!o.vc_k.empty()) {
-        std::optional<double> k = plain_number(o.vc_k);
-        double ohm_s_n = zero_or_more(k, o.vc_k, "--vc-k", "Leach's K in ohm s^n");
-        x.voice_coil = ohm_s_n > 0 ? voice_coil_model{ohm_s_n, n} : voice_coil_model{0, 1};
+        double k = zero_or_more(plain_number(o.vc_k), o.vc_k, "vc-k", "Leach's K in ohm s^n");
+        x.voice_coil = k > 0 ? voice_coil_model{k, n} : voice_coil_model{0, 1};
     } else if (!o.vc_n.empty()) {
         // The coil keeps its inductance at 1 kHz with the new exponent.
         x.voice_coil = coil_with_inductance(equivalent_inductance(x.voice_coil), n);
     }
     if (!o.bl.empty())
-        x.bl_tm =
-            zero_or_more(tesla_metres_of(o.bl), o.bl, "--bl", "a force factor (7.1 or 7.1Tm)");
+        x.bl_tm = zero_or_more(tesla_metres_of(o.bl), o.bl, "bl", "a force factor (7.1 or 7.1Tm)");
     if (!o.mms.empty())
-        x.mms_kg = zero_or_more(std::optional(grams_of(o.mms, "--mms")), o.mms, "--mms",
-                                "a mass in grams") /
+        x.mms_kg = zero_or_more(grams_of(std::string_view(o.mms)), o.mms, "mms",
+                                "a mass in grams (36 or 36g)") /
                    1000;
     if (!o.sd.empty())
-        x.sd_m2 = zero_or_more(square_inches_of(o.sd), o.sd, "--sd",
+        x.sd_m2 = zero_or_more(square_inches_of(o.sd), o.sd, "sd",
                                "an area (133cm2; a bare number is square inches)") *
                   metres_per_inch * metres_per_inch;
 }

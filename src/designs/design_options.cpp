@@ -113,6 +113,12 @@ constexpr shared_option shared_options[] = {
     {"radiator", &shared_design_options::radiator},
     {"radiator-mass", &shared_design_options::radiator_mass},
     {"radiator-xmax", &shared_design_options::radiator_xmax},
+    {"le", &shared_design_options::le},
+    {"vc-k", &shared_design_options::vc_k},
+    {"vc-n", &shared_design_options::vc_n},
+    {"bl", &shared_design_options::bl},
+    {"mms", &shared_design_options::mms},
+    {"sd", &shared_design_options::sd},
 };
 
 } // namespace

@@ -41,7 +41,8 @@ bool set_design_option(design_options& o, std::string_view name, const std::stri
 std::optional<double> frd_drive_v(const design_options& o, const saved_design& recipe);
 
 // The same for the options that design and solve share (driver,
-// arrangement, wiring, highpass, radiator, radiator-mass, radiator-xmax).
+// arrangement, wiring, highpass, radiator, radiator-mass, radiator-xmax, and
+// the driver's le, vc-k, vc-n, bl, mms and sd).
 bool set_shared_design_option(shared_design_options& o, std::string_view name,
                               const std::string& text);
 
