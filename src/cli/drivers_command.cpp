@@ -85,7 +85,9 @@ void add_drivers_command(CLI::App& app, cli_streams& io) {
         "--file", options->file,
         "the driver data file (speaker.dat), or a driver library (the JSON of export json)");
     command->add_flag("--json", options->json,
-                      "an array of objects with the keys number, " + column_names(in_json));
+                      "an array of objects with the keys number, " + column_names(in_json) +
+                          "; a driver library's drivers also with what they carry beside their "
+                          "records (bl_tm, mms_g, sd_cm2, vc_k_ohm_sn, vc_n, le_mh)");
     command->callback([options, &io] { run_drivers(*options, io); });
 }
 
