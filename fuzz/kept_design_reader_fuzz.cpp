@@ -37,11 +37,12 @@ bool same_numbers(const std::optional<double>& a, const std::optional<double>& b
 bool same_design(const tuneloft::saved_design& a, const tuneloft::saved_design& b) {
     const tuneloft::design_edit_values& x = a.edits;
     const tuneloft::design_edit_values& y = b.edits;
-    return std::memcmp(&a.s, &b.s, sizeof a.s) == 0 && a.arrangement == b.arrangement &&
-           a.wiring == b.wiring && a.enclosure == b.enclosure && a.other == b.other &&
-           same_numbers(x.volume_ft3, y.volume_ft3) && same_numbers(x.volume_l, y.volume_l) &&
-           same_numbers(x.qtc, y.qtc) && same_numbers(x.qloss, y.qloss) &&
-           same_numbers(x.tuning_hz, y.tuning_hz) &&
+    return std::memcmp(&a.s, &b.s, sizeof a.s) == 0 &&
+           std::memcmp(&a.extras, &b.extras, sizeof a.extras) == 0 &&
+           a.arrangement == b.arrangement && a.wiring == b.wiring && a.enclosure == b.enclosure &&
+           a.other == b.other && same_numbers(x.volume_ft3, y.volume_ft3) &&
+           same_numbers(x.volume_l, y.volume_l) && same_numbers(x.qtc, y.qtc) &&
+           same_numbers(x.qloss, y.qloss) && same_numbers(x.tuning_hz, y.tuning_hz) &&
            same_numbers(x.duct_area_in2, y.duct_area_in2) &&
            same_numbers(x.duct_count, y.duct_count) && same_numbers(x.power_w, y.power_w) &&
            same_numbers(a.rear_l, b.rear_l) && same_numbers(a.front_l, b.front_l) &&
