@@ -153,18 +153,6 @@ void append_driver(const std::string& filename, const fitted_driver& d, cli_stre
               "--json and a driver library (--append NAME.json)\n";
 }
 
-output_kind plot_kind(plot_format format) {
-    switch (format) {
-    case plot_format::pdf:
-        return output_kind::pdf_plot;
-    case plot_format::png:
-        return output_kind::png_plot;
-    case plot_format::svg:
-        break;
-    }
-    return output_kind::svg_plot;
-}
-
 // An output that would replace a measurement being read: refused, since a
 // ZMA of the fit would be taken for a measurement's and replace it.
 void refuse_an_input(const std::string& output, const std::vector<std::string>& inputs) {
@@ -186,7 +174,7 @@ void check_outputs(const fit_command_options& o, std::optional<plot_format> form
     };
     std::vector<output> outputs = {{o.zma, output_kind::zma}, {o.save, output_kind::kept_design}};
     if (format)
-        outputs.push_back({o.plot, plot_kind(*format)});
+        outputs.push_back({o.plot, output_kind_of(*format)});
     for (const output& out : outputs) {
         if (out.name.empty())
             continue;
@@ -246,7 +234,7 @@ void run_fit(const fit_command_options& o, cli_streams& io) {
     if (!o.zma.empty())
         write_output_file(o.zma, fit_zma_text(f), output_kind::zma, o.force);
     if (format)
-        write_output_file(o.plot, plot_bytes, plot_kind(*format), o.force);
+        write_output_file(o.plot, plot_bytes, output_kind_of(*format), o.force);
     if (!o.save.empty())
         write_output_file(o.save, saved_design_text(fitted_design(*driver)),
                           output_kind::kept_design, o.force);

@@ -28,18 +28,6 @@ struct plot_options {
     shared_design_options driver; // the voice coil, Bl, Mms and Sd only
 };
 
-output_kind output_kind_of(plot_format format) {
-    switch (format) {
-    case plot_format::pdf:
-        return output_kind::pdf_plot;
-    case plot_format::png:
-        return output_kind::png_plot;
-    case plot_format::svg:
-        break;
-    }
-    return output_kind::svg_plot;
-}
-
 plot_size size_of(const std::string& text) {
     if (text.empty())
         return plot_size{};

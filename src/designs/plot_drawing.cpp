@@ -769,6 +769,18 @@ std::optional<plot_format> plot_format_of(std::string_view filename) {
     return std::nullopt;
 }
 
+output_kind output_kind_of(plot_format format) {
+    switch (format) {
+    case plot_format::pdf:
+        return output_kind::pdf_plot;
+    case plot_format::png:
+        return output_kind::png_plot;
+    case plot_format::svg:
+        break;
+    }
+    return output_kind::svg_plot;
+}
+
 std::optional<plot_size> plot_size_of(std::string_view text) {
     std::size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos)

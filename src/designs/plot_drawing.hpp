@@ -7,6 +7,7 @@
 
 #include "designs/design_output.hpp"
 #include "designs/extended_columns.hpp"
+#include "designs/output_file.hpp"
 
 #include <cairo.h>
 
@@ -35,6 +36,8 @@ bool panel_shows(const design_result& d, plot_quantity q);
 enum class plot_format { svg, pdf, png };
 // By the file name's extension, in either case.
 std::optional<plot_format> plot_format_of(std::string_view filename);
+// The kind of output file a plot of that format is.
+output_kind output_kind_of(plot_format format);
 
 // Pixels of a PNG, points of an SVG or PDF.
 struct plot_size {
