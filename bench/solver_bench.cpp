@@ -6,6 +6,8 @@
 #include "engine/box_solver.hpp"
 #include "engine/extended_response.hpp"
 
+#include "support/sample_designs.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,16 +17,7 @@ namespace {
 using namespace tuneloft;
 
 solver_request woofer_request(circuit_box kind, unsigned threads) {
-    box t{};
-    t.s.qes = 0.35;
-    t.s.qms = 4.49;
-    t.s.qts = 0.325;
-    t.s.vas = 2.65;
-    t.s.fs = 28.4;
-    t.s.xmax = 0.254;
-    t.s.re = 5.81;
-    t.s.size = 8.1;
-    t.vas = t.s.vas;
+    box t = testing::nordwave_woofer_record();
     solver_request r;
     r.circuit.kind = kind;
     r.circuit.driver = lumped_driver_of(t);

@@ -15,6 +15,7 @@
 #include "engine/floating_point.hpp"
 #include "engine/impedance_fit.hpp"
 #include "engine/response.hpp"
+#include "support/sample_designs.hpp"
 #include "support/synthetic_impedance.hpp"
 
 #include <cmath>
@@ -118,16 +119,7 @@ void add_fits(fingerprint& f) {
 // The solver's winner for a 10-inch woofer in each kind of box, searched on
 // three threads (each of which must compute as the first does).
 void add_solves(fingerprint& f) {
-    box t{};
-    t.s.qes = 0.35;
-    t.s.qms = 4.49;
-    t.s.qts = 0.325;
-    t.s.vas = 2.65;
-    t.s.fs = 28.4;
-    t.s.xmax = 0.254;
-    t.s.re = 5.81;
-    t.s.size = 8.1;
-    t.vas = t.s.vas;
+    box t = testing::nordwave_woofer_record();
     for (circuit_box kind :
          {circuit_box::closed, circuit_box::ported, circuit_box::bandpass4, circuit_box::passive}) {
         solver_request r;
@@ -158,15 +150,8 @@ void add_solves(fingerprint& f) {
 // Every quantity of the circuit with a voice coil in series, a lossy one and
 // a plain inductance, in each kind of box, from 10 Hz to 20 kHz.
 void add_coil_circuits(fingerprint& f) {
-    box t{};
-    t.s.qes = 0.35;
-    t.s.qms = 4.49;
-    t.s.qts = 0.325;
-    t.s.vas = 2.65;
-    t.s.fs = 28.4;
-    t.s.re = 5.81;
-    t.s.size = 8.1;
-    t.vas = t.s.vas;
+    box t = testing::nordwave_woofer_record();
+    t.s.xmax = 0;
     for (voice_coil_model coil : {voice_coil_model{0.02, 0.7}, voice_coil_model{0.0011, 1}})
         for (circuit_box kind : {circuit_box::closed, circuit_box::ported, circuit_box::bandpass4,
                                  circuit_box::passive}) {

@@ -32,4 +32,23 @@ driver ten_inch_example_driver();
 // to 37.2358623 Hz, Q loss 7) at 100 W; no duct, no response computed.
 box ten_inch_ported_example();
 
+// The sample file's Nordwave NW-10, an 8.1-inch woofer (fs 28.4 Hz, Qts
+// 0.325, Vas 2.65 cubic feet), in a design record of one driver with its
+// Vas, nothing else set: what the solver's and the circuits' fingerprints
+// and benchmarks start from. Inline, so that each engine's build of a
+// fingerprint computes with its own.
+inline box nordwave_woofer_record() {
+    box t{};
+    t.s.qes = 0.35;
+    t.s.qms = 4.49;
+    t.s.qts = 0.325;
+    t.s.vas = 2.65;
+    t.s.fs = 28.4;
+    t.s.xmax = 0.254;
+    t.s.re = 5.81;
+    t.s.size = 8.1;
+    t.vas = t.s.vas;
+    return t;
+}
+
 } // namespace tuneloft::testing
