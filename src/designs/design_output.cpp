@@ -411,6 +411,7 @@ design_result design_result_of(const saved_design& recipe, const std::vector<dou
     bool bandpass = c.kind == circuit_box::bandpass4;
     d.minus3db_hz = bandpass ? not_known : minus3db_hz(c);
     d.limited_minus3db_hz = bandpass ? not_known : limited_minus3db_hz(c, d.limits);
+    d.limited_reference_db = bandpass ? not_known : reference_level_db(c, d.limits);
     refuse_unless_computed(d);
     if (build)
         d.build = build_numbers_of(d, *build);
@@ -560,8 +561,10 @@ std::string design_text(const design_result& d) {
     if (std::isfinite(d.minus3db_hz))
         out += formatted("-3 dB point:          %.1f Hz\n", d.minus3db_hz);
     if (std::isfinite(d.limited_minus3db_hz))
-        out += formatted("-3 dB within limits:  %.1f Hz at %s, the peaks within their limits\n",
-                         d.limited_minus3db_hz, drive_text(d.built.drive).c_str());
+        out += formatted("-3 dB within limits:  %.1f Hz at %s, the peaks within their limits, "
+                         "below %.1f dB\n",
+                         d.limited_minus3db_hz, drive_text(d.built.drive).c_str(),
+                         d.limited_reference_db);
     if (s.bandpass)
         out += "Passband (-3 dB):     " + passband_text(*s.bandpass) + "\n";
     if (s.radiator_tuning_hz)
@@ -626,6 +629,7 @@ json design_json_head(const design_result& d) {
     j["f3_hz"] = workbench ? json(t.f3) : json(nullptr);
     j["minus3db_hz"] = number_or_null(d.minus3db_hz);
     j["limited_minus3db_hz"] = number_or_null(d.limited_minus3db_hz);
+    j["limited_reference_spl_db"] = number_or_null(d.limited_reference_db);
     j["slope_db_per_octave"] = workbench ? json(t.slope) : json(nullptr);
     j["amp_rms_w"] = t.amp_rms;
     j["amp_total_w"] = amplifier_total_w(t);

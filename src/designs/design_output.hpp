@@ -54,6 +54,7 @@ struct design_result {
     // -3 dB; NaN where they do not (a bandpass box has its passband instead).
     double minus3db_hz = 0;
     double limited_minus3db_hz = 0;
+    double limited_reference_db = 0; // what the limited point is 3 dB below
     std::optional<build_numbers> build;
 };
 

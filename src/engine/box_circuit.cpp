@@ -195,6 +195,12 @@ point_levels levels_of(const box_circuit& c, const circuit_point& p) {
     return l;
 }
 
+double port_velocity_m_s(const box_circuit& c, const point_levels& levels) {
+    if ((c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4) && c.port_area_m2 > 0)
+        return levels.vent_flow_m3_s / c.port_area_m2;
+    return not_known;
+}
+
 circuit_quantities circuit_levels_at(const box_circuit& c, double frequency_hz) {
     circuit_point p = solve_circuit(c, frequency_hz);
     point_levels levels = levels_of(c, p);
@@ -205,9 +211,7 @@ circuit_quantities circuit_levels_at(const box_circuit& c, double frequency_hz) 
     x.phase_deg = degrees(std::arg(p.pressure));
     x.spl_db = levels.spl_db;
     x.excursion_mm = levels.excursion_mm;
-    x.port_velocity_m_s = not_known;
-    if ((c.kind == circuit_box::ported || c.kind == circuit_box::bandpass4) && c.port_area_m2 > 0)
-        x.port_velocity_m_s = levels.vent_flow_m3_s / c.port_area_m2;
+    x.port_velocity_m_s = port_velocity_m_s(c, levels);
     q.radiator_excursion_mm = levels.radiator_excursion_mm;
     x.impedance_ohm = std::abs(p.impedance);
     x.impedance_phase_deg = degrees(std::arg(p.impedance));

@@ -79,6 +79,9 @@ struct point_levels {
     double radiator_excursion_mm = 0;
 };
 point_levels levels_of(const box_circuit& c, const circuit_point& p);
+// The port's peak air speed from those levels; NaN without a port or before
+// its area is known.
+double port_velocity_m_s(const box_circuit& c, const point_levels& levels);
 
 // The extended quantities from the circuit. response_db is relative to the
 // driver's passband level on an infinite baffle with the same voltage, as if

@@ -244,32 +244,44 @@ box_circuit circuit_for(const solver_request& r, const box_shape& shape) {
     return c;
 }
 
-// The closed box the reference level is taken from.
-box_circuit reference_circuit(const solver_request& r) {
-    box_circuit c = r.circuit;
-    c.kind = circuit_box::closed;
-    c.box_m3 = solver_reference_vas_multiple * driver_vas_m3(c.driver);
-    c.front_m3 = 0;
-    c.fb_hz = 0;
-    c.qloss = 0;
-    c.port_area_m2 = 0;
-    return c;
-}
-
 double reference_level_db(const solver_request& r) {
     if (!std::isnan(r.reference_spl_db))
         return r.reference_spl_db;
-    // The driver's passband level at the drive (its level on an infinite
-    // baffle, which the large closed box gives far above its resonance),
-    // limited by that box's excursion at the upper frequency. The box's own
-    // level there would sit below the passband for a driver of low Qts (4.8 dB
-    // for Qts 0.3 at twice fs), and hold a bookshelf woofer's box to a level
-    // its own bass never had to reach.
-    box_circuit c = reference_circuit(r);
-    circuit_quantities q = circuit_levels_at(c, r.upper_hz);
-    double passband_db = q.point.spl_db - q.point.response_db;
-    return passband_db +
-           20 * std::log10(excursion_headroom(r.limits.xmax_mm, q.point.excursion_mm));
+    drive_limits cone;
+    cone.xmax_mm = r.limits.xmax_mm;
+    return reference_level_db(r.circuit, cone, r.upper_hz);
+}
+
+// A solved box's limited SPL at any frequency, from the circuit itself
+// rather than the grid, as a design's limited -3 dB point reads it.
+double exact_limited_spl_db(const solver_request& r, const solved_box& b, double frequency_hz) {
+    drive_limits peaks;
+    peaks.xmax_mm = r.limits.xmax_mm;
+    peaks.port_velocity_m_s = r.limits.max_port_velocity_m_s;
+    peaks.radiator_xmax_mm =
+        b.circuit.kind == circuit_box::passive ? r.circuit.radiator.xmax_mm : 0;
+    return limited_spl_db_at(b.circuit, peaks, frequency_hz);
+}
+
+// A box's figure found between the two grid frequencies it was interpolated
+// from, by bisecting the exact level: the grid's reading can be off by more
+// than solver_equal_figures, and the figure shown is the one its design
+// shows.
+double refined_figure_hz(const solver_request& r, const solved_box& b, double reference_db) {
+    const std::vector<double>& f = r.frequencies;
+    auto above = std::lower_bound(f.begin(), f.end(), b.figure_hz);
+    if (!std::isfinite(b.figure_hz) || above == f.begin() || above == f.end())
+        return b.figure_hz;
+    double floor = reference_db - solver_window_db;
+    double ceiling = std::max(reference_db, b.upper_spl_db) + solver_window_db;
+    auto inside = [&](double hz) {
+        double level = exact_limited_spl_db(r, b, hz);
+        return level >= floor && level <= ceiling;
+    };
+    double high = *above, low = *(above - 1);
+    if (!inside(high) || inside(low))
+        return b.figure_hz;
+    return crossing_between(high, low, inside);
 }
 
 // What a solve holds fixed while it searches.
@@ -347,6 +359,7 @@ trial evaluate(const solve_context& x, const box_shape& shape, scratch& drive) {
         return t;
     }
     b.figure_hz = solver_figure_hz(r.frequencies, drive.limited_db, x.upper, x.reference_db);
+    b.figure_hz = refined_figure_hz(r, b, x.reference_db);
     t.merit = b.figure_hz;
     if (!std::isfinite(b.figure_hz)) {
         t.why = misfit::below_reference;
@@ -759,7 +772,7 @@ solver_result solve_box(const solver_request& request) {
         return result;
     result.reference_spl_db = reference_level_db(request);
     if (std::isnan(request.reference_spl_db))
-        result.reference_box_m3 = reference_circuit(request).box_m3;
+        result.reference_box_m3 = reference_circuit(request.circuit).box_m3;
     if (!std::isfinite(result.reference_spl_db)) {
         result.no_box = no_box_reason::no_output;
         return result;

@@ -23,7 +23,9 @@
 // frequency holds no range at all. Where the level leaves the window between
 // two grid frequencies, the figure is the crossing, interpolated linearly in
 // dB over the logarithm of the frequency; a box that stays within it down to
-// the grid's lowest frequency has that frequency as its figure.
+// the grid's lowest frequency has that frequency as its figure. The boxes
+// returned have their crossing found again on the circuit itself, between
+// the same two grid frequencies, so that their figure is their design's.
 //
 // The search: a coarse grid over the box's volume (log spaced from a
 // twentieth of the driver's Vas, or a quarter of the largest volume when that
@@ -42,6 +44,7 @@
 #pragma once
 
 #include "engine/box_circuit.hpp"
+#include "engine/drive_limits.hpp"
 
 #include <limits>
 #include <optional>
@@ -53,8 +56,9 @@ inline constexpr double solver_default_upper_hz = 100;
 inline constexpr double solver_lowest_upper_hz = 20;
 inline constexpr double solver_highest_upper_hz = 500;
 inline constexpr double solver_window_db = 3;
-// The reference's closed box, in times the driver's Vas.
-inline constexpr double solver_reference_vas_multiple = 10;
+// The reference's closed box, in times the driver's Vas (reference_level_db
+// in drive_limits.hpp).
+inline constexpr double solver_reference_vas_multiple = reference_vas_multiple;
 // Two figures closer than this share of the lower one are the same, and the
 // smaller box of the two is the better: a figure is read from a grid of 24
 // points an octave, and nothing finer than 0.1% tells two boxes apart.

@@ -11,12 +11,9 @@ namespace {
 
 constexpr double not_known = std::numeric_limits<double>::quiet_NaN();
 constexpr double edge_db = -3;
-// The band searched and its grid: coarse enough to be quick for a ranking of
-// many drivers, with the crossing then found by bisection between two points.
-constexpr double lowest_hz = 1;
-constexpr double highest_hz = 1000;
-constexpr int search_points_per_octave = 12;
-constexpr int bisection_steps = 20;
+// The band searched, in steps of the level grid.
+constexpr int lowest_step = -80;  // 0.99 Hz
+constexpr int highest_step = 160; // 1008 Hz
 
 // How far `value` may be scaled before it reaches `limit`, at most all the
 // way; no limit, or no value, limits nothing.
@@ -26,43 +23,31 @@ double share_within(double limit, double value) {
     return limit / value;
 }
 
-// The response in dB relative to the passband, at the full or the limited
-// drive, from one solution of the circuit.
-double relative_db(const box_circuit& c, const drive_limits* limits, double frequency_hz) {
-    circuit_quantities q = circuit_levels_at(c, frequency_hz);
-    double db = q.point.response_db;
-    if (limits)
-        db += 20 * std::log10(drive_headroom(*limits, q.point.excursion_mm,
-                                             q.point.port_velocity_m_s, q.radiator_excursion_mm));
-    return db;
-}
-
-// The highest rise through -3 dB on the search grid, refined by bisection in
-// the logarithm of the frequency. The grid is walked down from the top: the
-// first step from at least -3 dB to below it is the highest rise, and the
-// passband above a cut-off is seldom more than a few octaves.
-double last_rise_through_edge(const box_circuit& c, const drive_limits* limits) {
-    const double step = std::exp2(1.0 / search_points_per_octave);
-    double above_hz = highest_hz;
-    bool above = relative_db(c, limits, above_hz) >= edge_db;
-    double below_hz = not_known;
-    while (above_hz > lowest_hz) {
-        double next = std::max(above_hz / step, lowest_hz);
-        bool next_above = relative_db(c, limits, next) >= edge_db;
-        if (above && !next_above) {
-            below_hz = next;
-            break;
-        }
-        above = next_above;
-        above_hz = next;
+// The highest rise through `edge_spl_db` on the level grid, refined by
+// bisection. The grid is walked down from the top: the first step from at
+// least the edge to below it is the highest rise. Above the reference's upper frequency,
+// which no solver's figure reaches, every other point is enough, and a
+// ranking of many drivers takes half the time.
+double last_rise_through_edge(const box_circuit& c, const drive_limits* limits,
+                              double edge_spl_db) {
+    auto above = [&](double hz) {
+        double level =
+            limits ? limited_spl_db_at(c, *limits, hz) : levels_of(c, solve_circuit(c, hz)).spl_db;
+        return level >= edge_spl_db;
+    };
+    int step = highest_step;
+    double was_hz = level_grid_frequency(step);
+    bool was_above = above(was_hz);
+    while (step > lowest_step) {
+        step -= was_hz > reference_upper_hz ? 2 : 1;
+        double hz = level_grid_frequency(step);
+        bool is_above = above(hz);
+        if (was_above && !is_above)
+            return crossing_between(was_hz, hz, above);
+        was_above = is_above;
+        was_hz = hz;
     }
-    if (!std::isfinite(below_hz))
-        return not_known;
-    for (int i = 0; i < bisection_steps; ++i) {
-        double middle = std::sqrt(below_hz * above_hz);
-        (relative_db(c, limits, middle) < edge_db ? below_hz : above_hz) = middle;
-    }
-    return std::sqrt(below_hz * above_hz);
+    return not_known;
 }
 
 } // namespace
@@ -81,12 +66,45 @@ limited_level limited_level_at(const circuit_quantities& q, const drive_limits& 
     return {q.point.spl_db + 20 * std::log10(share), full_power_w * share * share};
 }
 
+box_circuit reference_circuit(const box_circuit& c) {
+    box_circuit r = c;
+    const lumped_driver& d = c.driver;
+    r.kind = circuit_box::closed;
+    r.box_m3 = reference_vas_multiple * d.cms * air_density * speed_of_sound * speed_of_sound *
+               d.sd * d.sd;
+    r.front_m3 = 0;
+    r.fb_hz = 0;
+    r.qloss = 0;
+    r.port_area_m2 = 0;
+    r.radiator = {};
+    return r;
+}
+
+double reference_level_db(const box_circuit& c, const drive_limits& limits, double upper_hz) {
+    box_circuit r = reference_circuit(c);
+    circuit_quantities q = circuit_levels_at(r, upper_hz);
+    double passband_db = q.point.spl_db - q.point.response_db;
+    drive_limits cone;
+    cone.xmax_mm = limits.xmax_mm;
+    return passband_db +
+           20 * std::log10(drive_headroom(cone, q.point.excursion_mm, not_known, not_known));
+}
+
+double limited_spl_db_at(const box_circuit& c, const drive_limits& limits, double frequency_hz) {
+    point_levels l = levels_of(c, solve_circuit(c, frequency_hz));
+    return l.spl_db +
+           20 * std::log10(drive_headroom(limits, l.excursion_mm, port_velocity_m_s(c, l),
+                                          l.radiator_excursion_mm));
+}
+
 double minus3db_hz(const box_circuit& c) {
-    return last_rise_through_edge(c, nullptr);
+    circuit_quantities q = circuit_levels_at(c, reference_upper_hz);
+    double passband_db = q.point.spl_db - q.point.response_db;
+    return last_rise_through_edge(c, nullptr, passband_db + edge_db);
 }
 
 double limited_minus3db_hz(const box_circuit& c, const drive_limits& limits) {
-    return last_rise_through_edge(c, &limits);
+    return last_rise_through_edge(c, &limits, reference_level_db(c, limits) + edge_db);
 }
 
 } // namespace tuneloft

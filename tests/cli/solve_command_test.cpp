@@ -100,6 +100,28 @@ TEST(SolveCommand, IsHeldToTheClosedBoxOfTenTimesVasOrToTheLevelAskedFor) {
     EXPECT_EQ(testing::lines_of(at_100.out).at(1), "held within 3 dB of 100.0 dB (--spl).");
 }
 
+// The winner's figure and its design's "-3 dB within limits" are one value:
+// both read the limited level on the same grid and find its crossing on the
+// circuit (OV-12SW ported once read 24.9 Hz in the solve, 37.7 Hz in its
+// design, from a dip 0.01 dB below the floor between two grid frequencies).
+TEST(SolveCommand, TheWinnersFigureIsItsDesignsLimitedMinus3dBPoint) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"HS165P", "--box", "closed"},
+        {"HS165P", "--box", "ported"},
+        {"OV-12SW", "--box", "ported"},
+        {"NW-10", "--box", "ported", "--power", "40"},
+        {"OV-12SW", "--box", "passive", "--radiator", "1:12in:20:5:150l", "--radiator-xmax",
+         "20mm"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        json j = solved(arguments);
+        double figure = j["winner"]["deepest_hz"].get<double>();
+        double design = j["design"]["limited_minus3db_hz"].get<double>();
+        EXPECT_NEAR(design, figure, figure * 1e-6) << arguments[0] << " " << arguments[2];
+        EXPECT_EQ(j["design"]["limited_reference_spl_db"], j["winner"]["reference_spl_db"]);
+    }
+}
+
 TEST(SolveCommand, HelpSaysPeak) {
     testing::cli_outcome o = run_command({"solve", "--help"});
     EXPECT_EQ(o.status, 0);

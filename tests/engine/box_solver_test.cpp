@@ -92,29 +92,42 @@ struct evaluation {
     double peak_radiator_excursion_mm = 0;
 };
 
+struct limited_point {
+    double db = 0;
+    double excursion_mm = 0;
+    double port_velocity_m_s = 0;
+    double radiator_excursion_mm = 0;
+};
+
+limited_point limited_level_of(const box_circuit& c, const solver_request& r, double f) {
+    circuit_point p = solve_circuit(c, f);
+    double omega = 2 * pi * f;
+    double spl = 20 * std::log10(std::abs(p.pressure) / 20e-6) + c.level_offset_db;
+    double excursion = std::sqrt(2.0) * 1000 * std::abs(p.cone_velocity) / omega;
+    double scale = std::min(1.0, r.limits.xmax_mm / excursion);
+    double velocity = 0, radiator = 0;
+    if (c.port_area_m2 > 0) {
+        velocity = std::sqrt(2.0) * std::abs(p.vent_flow) / c.port_area_m2;
+        scale = std::min(scale, r.limits.max_port_velocity_m_s / velocity);
+    }
+    if (c.kind == circuit_box::passive) {
+        radiator = std::sqrt(2.0) * 1000 * std::abs(p.vent_flow) /
+                   (c.radiator.count * c.radiator.sd * omega);
+        if (c.radiator.xmax_mm > 0)
+            scale = std::min(scale, c.radiator.xmax_mm / radiator);
+    }
+    return {spl + 20 * std::log10(scale), excursion * scale, velocity * scale, radiator * scale};
+}
+
 evaluation limited_levels(const box_circuit& c, const solver_request& r) {
     evaluation e;
     for (double f : r.frequencies) {
-        circuit_point p = solve_circuit(c, f);
-        double omega = 2 * pi * f;
-        double spl = 20 * std::log10(std::abs(p.pressure) / 20e-6) + c.level_offset_db;
-        double excursion = std::sqrt(2.0) * 1000 * std::abs(p.cone_velocity) / omega;
-        double scale = std::min(1.0, r.limits.xmax_mm / excursion);
-        double velocity = 0, radiator = 0;
-        if (c.port_area_m2 > 0) {
-            velocity = std::sqrt(2.0) * std::abs(p.vent_flow) / c.port_area_m2;
-            scale = std::min(scale, r.limits.max_port_velocity_m_s / velocity);
-        }
-        if (c.kind == circuit_box::passive) {
-            radiator = std::sqrt(2.0) * 1000 * std::abs(p.vent_flow) /
-                       (c.radiator.count * c.radiator.sd * omega);
-            if (c.radiator.xmax_mm > 0)
-                scale = std::min(scale, c.radiator.xmax_mm / radiator);
-        }
-        e.limited_db.push_back(spl + 20 * std::log10(scale));
-        e.peak_excursion_mm = std::max(e.peak_excursion_mm, excursion * scale);
-        e.peak_port_velocity_m_s = std::max(e.peak_port_velocity_m_s, velocity * scale);
-        e.peak_radiator_excursion_mm = std::max(e.peak_radiator_excursion_mm, radiator * scale);
+        limited_point p = limited_level_of(c, r, f);
+        e.limited_db.push_back(p.db);
+        e.peak_excursion_mm = std::max(e.peak_excursion_mm, p.excursion_mm);
+        e.peak_port_velocity_m_s = std::max(e.peak_port_velocity_m_s, p.port_velocity_m_s);
+        e.peak_radiator_excursion_mm =
+            std::max(e.peak_radiator_excursion_mm, p.radiator_excursion_mm);
     }
     return e;
 }
@@ -124,9 +137,27 @@ std::size_t upper_of(const solver_request& r) {
         std::find(r.frequencies.begin(), r.frequencies.end(), r.upper_hz) - r.frequencies.begin());
 }
 
+// The figure read on the grid, its crossing then found on the circuit by
+// bisection between the two grid frequencies around it.
 double figure_of(const box_circuit& c, const solver_request& r, double reference_db) {
-    return solver_figure_hz(r.frequencies, limited_levels(c, r).limited_db, upper_of(r),
-                            reference_db);
+    std::vector<double> levels = limited_levels(c, r).limited_db;
+    double grid_figure = solver_figure_hz(r.frequencies, levels, upper_of(r), reference_db);
+    auto above = std::lower_bound(r.frequencies.begin(), r.frequencies.end(), grid_figure);
+    if (!std::isfinite(grid_figure) || above == r.frequencies.begin() ||
+        above == r.frequencies.end())
+        return grid_figure;
+    double floor = reference_db - solver_window_db;
+    double ceiling = std::max(reference_db, levels[upper_of(r)]) + solver_window_db;
+    auto inside = [&](double f) {
+        double db = limited_level_of(c, r, f).db;
+        return db >= floor && db <= ceiling;
+    };
+    double high = *above, low = *(above - 1);
+    for (int i = 0; i < 60; ++i) {
+        double middle = std::sqrt(high * low);
+        (inside(middle) ? high : low) = middle;
+    }
+    return high;
 }
 
 // The ported box of `volume_m3` and `fb` with the request's ducts, or
@@ -165,8 +196,20 @@ bool ported_box(const solver_request& r, double volume_m3, double fb, box_circui
 void expect_winner_keeps_limits(const solver_request& r, const solver_result& result,
                                 const solved_box& w) {
     evaluation e = limited_levels(w.circuit, r);
-    EXPECT_NEAR(solver_figure_hz(r.frequencies, e.limited_db, upper_of(r), result.reference_spl_db),
-                w.figure_hz, w.figure_hz * 1e-9);
+    // The figure is the grid's crossing found again on the circuit itself:
+    // within the grid step the grid reads it in, where the exact level meets
+    // the window's floor or ceiling.
+    double grid_figure =
+        solver_figure_hz(r.frequencies, e.limited_db, upper_of(r), result.reference_spl_db);
+    if (grid_figure > r.frequencies.front()) {
+        EXPECT_NEAR(w.figure_hz, grid_figure, grid_figure * (std::exp2(1.0 / 24) - 1));
+        double level = limited_level_of(w.circuit, r, w.figure_hz).db;
+        double floor = result.reference_spl_db - solver_window_db;
+        double ceiling = std::max(result.reference_spl_db, w.upper_spl_db) + solver_window_db;
+        EXPECT_LT(std::min(std::abs(level - floor), std::abs(level - ceiling)), 1e-4);
+    } else {
+        EXPECT_EQ(w.figure_hz, grid_figure);
+    }
     EXPECT_NEAR(e.limited_db[upper_of(r)], w.upper_spl_db, 1e-9);
     EXPECT_GE(w.upper_spl_db, result.reference_spl_db - solver_window_db);
     EXPECT_LE(w.volume_m3, r.limits.max_volume_m3);
