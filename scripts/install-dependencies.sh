@@ -40,7 +40,15 @@ page_libraries() {
     if [ ! -e "$web/node_modules/.package-lock.json" ] ||
         [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
         echo "Installing the web page's libraries (npm ci in src/web)"
-        (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+        local npm_log
+        npm_log=$(dirname "$0")/../build/install-dependencies.npm.log
+        mkdir -p "$(dirname "$npm_log")"
+        # npm's own output is shown only when it fails, as apt's is.
+        if ! (cd "$web" && npm ci --no-audit --no-fund --loglevel=error) >"$npm_log" 2>&1; then
+            cat "$npm_log" >&2
+            echo "install-dependencies: npm ci in src/web failed" >&2
+            exit 1
+        fi
     fi
 }
 
