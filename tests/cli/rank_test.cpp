@@ -368,9 +368,14 @@ TEST(Rank, TheLimitedFiguresAreTheDesignCommandsAndMeetTheirDefinition) {
         };
         json design = point(at);
         EXPECT_NEAR(design["limited_minus3db_hz"].get<double>(), at, 1e-9);
+        // There the level within the limits is 3 dB below the reference: the
+        // passband level, or less where the cone passes Xmax at 100 Hz in a
+        // closed box of ten times Vas.
         const json& x = design["extended"];
         const double passband_db = x["spl_db"][0].get<double>() - x["response_db"][0].get<double>();
-        EXPECT_NEAR(x["max_spl_db"][0].get<double>() - passband_db, -3, 1e-3);
+        const double reference_db = design["limited_reference_spl_db"].get<double>();
+        EXPECT_LE(reference_db, passband_db + 1e-9);
+        EXPECT_NEAR(x["max_spl_db"][0].get<double>() - reference_db, -3, 1e-3);
         EXPECT_NEAR(point(50)["extended"]["max_spl_db"][0].get<double>(),
                     row["limited_spl_db"].get<double>(), 1e-9);
         ++checked;
