@@ -673,6 +673,10 @@ void expect_said_once(const keeping_failure& c, bool limit_file_size) {
 
 TEST(DesignDir, AFailureToKeepIsSaidOnceAndTheWorkbenchGoesOn) {
     sample_data();
+    // The child starts where its user may be: each session then makes its
+    // own directory there.
+    testing::working_directory reachable;
+    fs::permissions(reachable.path(), fs::perms(0755));
     for (const keeping_failure& c : keeping_failures) {
         SCOPED_TRACE(c.name);
         testing::as_ordinary_user([&] { expect_said_once(c, false); });

@@ -48,7 +48,7 @@ bool leftover_temporary_files(const fs::path& directory = ".") {
 // it; add says why, never that it creates a file.
 TEST(DriverFileSafety, AFileTheUserMayNotWriteIsLeftAndEachOperationSaysSo) {
     for (auto directory_mode : {fs::perms(0555), fs::perms(0777)}) {
-        testing::working_directory dir(testing::place_an_ordinary_user_reaches());
+        testing::working_directory dir;
         std::string before = testing::numbered_drivers_text(3);
         write_bytes("speaker.dat", before);
         fs::permissions("speaker.dat", fs::perms(0444));
@@ -73,7 +73,7 @@ TEST(DriverFileSafety, AFileTheUserMayNotWriteIsLeftAndEachOperationSaysSo) {
         });
     }
     // Where no file can be created, add says so instead of creating one.
-    testing::working_directory dir(testing::place_an_ordinary_user_reaches());
+    testing::working_directory dir;
     fs::permissions(".", fs::perms(0555));
     testing::as_ordinary_user([&] {
         scripted_run run(keys("new.dat<Enter>x"));
@@ -213,7 +213,7 @@ TEST(DriverFileSafety, RewritesInPlaceWhereARenameWouldChangeTheFile) {
         if (setup.anothers_file && ::geteuid() != 0)
             continue; // only root can give a test file to another user
         for (const testing::rewrite_case& c : testing::rewrite_operations) {
-            testing::working_directory dir(testing::place_an_ordinary_user_reaches());
+            testing::working_directory dir;
             std::string before = driver_record_text(numbered_driver(3)) +
                                  driver_record_text(numbered_driver(2)) +
                                  driver_record_text(numbered_driver(1));

@@ -1,6 +1,7 @@
 #include "support/driver_files.hpp"
 
 #include "engine/data_file.hpp"
+#include "support/child_checks.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,8 @@ template <std::size_t size> void set_text(char (&field)[size], const std::string
 } // namespace
 
 working_directory::working_directory(const fs::path& parent) {
-    std::string pattern = (parent / "tuneloft-drivers-XXXXXX").string();
+    fs::path in = parent.empty() ? place_an_ordinary_user_reaches() : parent;
+    std::string pattern = (in / "tuneloft-drivers-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("no temporary directory");
     path_ = pattern;

@@ -12,11 +12,13 @@
 namespace tuneloft::testing {
 
 // A fresh directory, in `parent`, that is the working directory while this
-// object lives.
+// object lives; without one, in the temporary directory, or where an
+// ordinary user reaches when the tests run as root and only root may pass
+// on the way to it (a TMPDIR under /root), so that any test may hand its
+// directory to a child running as that user.
 class working_directory {
   public:
-    explicit working_directory(
-        const std::filesystem::path& parent = std::filesystem::temp_directory_path());
+    explicit working_directory(const std::filesystem::path& parent = {});
     ~working_directory();
     working_directory(const working_directory&) = delete;
     working_directory& operator=(const working_directory&) = delete;
