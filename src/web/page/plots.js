@@ -86,14 +86,14 @@ function limitLines(limits) {
 // series change (a design added, removed or given another driver); new
 // values are only set.
 class Panel {
-  constructor(spec, container) {
-    this.spec = spec;
+  constructor(curve, container) {
+    this.curve = curve;
     this.figure = document.createElement("figure");
     this.figure.className = "panel";
-    this.figure.dataset.plot = spec.key;
+    this.figure.dataset.plot = curve.key;
     const caption = document.createElement("figcaption");
-    caption.textContent = `${spec.title} (${spec.unit})`;
-    caption.id = `plot-${spec.key}-caption`;
+    caption.textContent = `${curve.title} (${curve.unit})`;
+    caption.id = `plot-${curve.key}-caption`;
     this.chartBox = document.createElement("div");
     this.chartBox.className = "chart";
     this.chartBox.setAttribute("role", "img");
@@ -110,11 +110,11 @@ class Panel {
     const shown = [];
     for (const d of designs) {
       const r = d.result;
-      const values = r && this.spec.values(r);
+      const values = r && this.curve.values(r);
       if (!values || values.every((v) => v == null)) continue;
-      const x = this.spec.frequencies ? this.spec.frequencies(r) : r.extended.frequency_hz;
+      const x = this.curve.frequencies ? this.curve.frequencies(r) : r.extended.frequency_hz;
       const table = [x, values];
-      if (this.spec.second) table.push(this.spec.second.values(r));
+      if (this.curve.second) table.push(this.curve.second.values(r));
       shown.push({ design: d, table });
     }
     return shown;
@@ -128,12 +128,12 @@ class Panel {
       return;
     }
     this.limits = shown
-      .map(({ design }) => ({ value: this.spec.limit && this.spec.limit(design.result),
+      .map(({ design }) => ({ value: this.curve.limit && this.curve.limit(design.result),
         colour: colourOf(design.index) }))
       .filter((l) => Number.isFinite(l.value));
     const data = shown.length === 1 ? shown[0].table : uPlot.join(shown.map((s) => s.table));
     const signature = shown.map((s) => `${s.design.number}:${s.design.label}`).join("|");
-    const xRange = this.spec.classic ? [10, 200] : [range.from, range.to];
+    const xRange = this.curve.classic ? [10, 200] : [range.from, range.to];
     this.xRange = xRange;
     if (this.chart && signature === this.signature) {
       if (this.chart.width !== width) this.chart.setSize({ width, height: heightOf(width) });
@@ -150,27 +150,27 @@ class Panel {
   }
 
   options(shown, width) {
-    const spec = this.spec;
+    const curve = this.curve;
     const series = [{ label: "Frequency", value: (u, v) => hertzText(v) }];
     for (const { design } of shown) {
       const common = { stroke: colourOf(design.index), dash: dashOf(design.index), width: 2,
         spanGaps: true, points: { show: false } };
       series.push(Object.assign({ label: design.label, scale: "y",
-        value: (u, v) => valueText(v, spec.digits, spec.unit) }, common));
-      if (spec.second)
+        value: (u, v) => valueText(v, curve.digits, curve.unit) }, common));
+      if (curve.second)
         series.push(Object.assign({}, common, { label: `${design.label} phase`, scale: "phase",
           width: 1, dash: [4, 3],
-          value: (u, v) => valueText(v, spec.second.digits, spec.second.unit) }));
+          value: (u, v) => valueText(v, curve.second.digits, curve.second.unit) }));
     }
     const axes = [
       { label: "Hz", filter: (u, splits) => splits.map((t) => (labelled(t) ? t : null)),
         values: (u, ticks) => ticks.map((t) => (t == null ? "" : t >= 1000 ? `${t / 1000}k` : `${t}`)),
         grid: { stroke: "#d8dde3" }, ticks: { stroke: "#b8c0c8" } },
-      { label: spec.unit, scale: "y", grid: { stroke: "#d8dde3" }, ticks: { stroke: "#b8c0c8" },
+      { label: curve.unit, scale: "y", grid: { stroke: "#d8dde3" }, ticks: { stroke: "#b8c0c8" },
         size: 56 },
     ];
-    if (spec.second)
-      axes.push({ label: spec.second.unit, scale: "phase", side: 1, grid: { show: false },
+    if (curve.second)
+      axes.push({ label: curve.second.unit, scale: "phase", side: 1, grid: { show: false },
         size: 48 });
     return {
       width,
@@ -203,7 +203,7 @@ class Panel {
 export class Plots {
   constructor(container) {
     this.container = container;
-    this.panels = panels.map((spec) => new Panel(spec, container));
+    this.panels = panels.map((curve) => new Panel(curve, container));
     this.designs = [];
     this.range = { from: 10, to: 200 };
     this.panelWidth = 0;
