@@ -17,7 +17,7 @@ constexpr int refused = 2;
 
 } // namespace
 
-int run_cli(int argc, const char* const* argv, cli_streams& io) {
+int run_cli(int argc, const char* const* argv, cli_streams& io, command_adder serve) {
     CLI::App app{"Tuneloft's loudspeaker-enclosure designer from the shell: the drivers of a data "
                  "file, closed and ported designs with their response, excursion, port air speed, "
                  "group delay and impedance, plots, rankings, imports and exports, drivers fitted "
@@ -34,7 +34,8 @@ int run_cli(int argc, const char* const* argv, cli_streams& io) {
     add_solve_command(app, io);
     add_import_command(app, io);
     add_export_command(app, io);
-    add_serve_command(app, io);
+    if (serve)
+        serve(app, io.out, io.err);
     add_fit_command(app, io);
     try {
         app.parse(argc, argv);

@@ -26,12 +26,15 @@ void add_rank_command(CLI::App& app, cli_streams& io);
 void add_solve_command(CLI::App& app, cli_streams& io);
 void add_import_command(CLI::App& app, cli_streams& io);
 void add_export_command(CLI::App& app, cli_streams& io);
-void add_serve_command(CLI::App& app, cli_streams& io);
 void add_fit_command(CLI::App& app, cli_streams& io);
+
+// A command that another front-end brings to the program, registered with
+// the program's streams: `serve`, the web server's.
+using command_adder = void (*)(CLI::App& app, std::ostream& out, std::ostream& err);
 
 // The whole program: parses `argv`, runs the command, and gives the exit
 // status: 0 done, 2 refused input, 1 another failure, each failure with
-// one line on `err`.
-int run_cli(int argc, const char* const* argv, cli_streams& io);
+// one line on `err`. Without `serve` the program has no serve command.
+int run_cli(int argc, const char* const* argv, cli_streams& io, command_adder serve = nullptr);
 
 } // namespace tuneloft

@@ -1,6 +1,4 @@
-// `tuneloft-cli serve`: registers the command and hands its options to the
-// web server (web/server.hpp), which is all the command line sees of it.
-#include "cli/commands.hpp"
+#include "web/serve_command.hpp"
 #include "web/server.hpp"
 
 #include <CLI/CLI.hpp>
@@ -8,7 +6,7 @@
 
 namespace tuneloft {
 
-void add_serve_command(CLI::App& app, cli_streams& io) {
+void add_serve_command(CLI::App& app, std::ostream& out, std::ostream& err) {
     auto options = std::make_shared<server_options>();
     server_options& o = *options;
     CLI::App* command = app.add_subcommand(
@@ -24,7 +22,7 @@ void add_serve_command(CLI::App& app, cli_streams& io) {
                         "the address to listen on (127.0.0.1 and ::1); any other lets the "
                         "machines that reach it in, with the token");
     command->add_flag("--open", o.open_browser, "open the address in the desktop's browser");
-    command->callback([options, &io] { run_server(*options, io.out, io.err); });
+    command->callback([options, &out, &err] { run_server(*options, out, err); });
 }
 
 } // namespace tuneloft

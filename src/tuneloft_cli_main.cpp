@@ -1,4 +1,7 @@
+// tuneloft-cli: the command line's commands, and the web server's serve
+// beside them; the one place that holds both front-ends.
 #include "cli/commands.hpp"
+#include "web/serve_command.hpp"
 
 #include <csignal>
 #include <iostream>
@@ -11,7 +14,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     tuneloft::cli_streams io{std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1};
-    int status = tuneloft::run_cli(argc, argv, io);
+    int status = tuneloft::run_cli(argc, argv, io, tuneloft::add_serve_command);
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "tuneloft-cli: standard output could not be written\n";
