@@ -410,8 +410,9 @@ design_result design_result_of(const saved_design& recipe, const std::vector<dou
     }
     bool bandpass = c.kind == circuit_box::bandpass4;
     d.minus3db_hz = bandpass ? not_known : minus3db_hz(c);
-    d.limited_minus3db_hz = bandpass ? not_known : limited_minus3db_hz(c, d.limits);
     d.limited_reference_db = bandpass ? not_known : reference_level_db(c, d.limits);
+    d.limited_minus3db_hz =
+        bandpass ? not_known : limited_minus3db_hz(c, d.limits, d.limited_reference_db);
     refuse_unless_computed(d);
     if (build)
         d.build = build_numbers_of(d, *build);

@@ -387,7 +387,7 @@ std::optional<ranked_design> design_for_ranking(const driver& d, std::size_t num
     box_circuit c = circuit_of(t);
     drive_limits limits;
     limits.xmax_mm = d.xmax * mm_per_inch;
-    if (double f = limited_minus3db_hz(c, limits); std::isfinite(f))
+    if (double f = limited_minus3db_hz(c, limits, reference_level_db(c, limits)); std::isfinite(f))
         r.limited_minus3db_hz = f;
     limited_level at =
         limited_level_at(circuit_levels_at(c, request.at_hz), limits, amplifier_total_w(t));

@@ -237,6 +237,10 @@ std::vector<extended_point> circuit_response(const box_circuit& c,
     return points;
 }
 
+double driver_vas_m3(const lumped_driver& d) {
+    return d.cms * (air_density * speed_of_sound * speed_of_sound) * d.sd * d.sd;
+}
+
 double radiator_tuning_hz(const box_circuit& c) {
     const passive_radiator& r = c.radiator;
     if (r.count <= 0 || !(r.sd > 0))

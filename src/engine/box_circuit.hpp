@@ -102,4 +102,7 @@ std::vector<extended_point> circuit_response(const box_circuit& c,
 // The tuning passive radiators give a closed box, Hz.
 double radiator_tuning_hz(const box_circuit& c);
 
+// A lumped driver's Vas, m^3: the air whose compliance is its suspension's.
+double driver_vas_m3(const lumped_driver& d);
+
 } // namespace tuneloft

@@ -57,16 +57,8 @@ bool has_ducts(circuit_box kind) {
     return kind == circuit_box::ported || kind == circuit_box::bandpass4;
 }
 
-double air_stiffness() {
-    return air_density * speed_of_sound * speed_of_sound;
-}
-
 double driver_fs(const lumped_driver& d) {
     return 1 / (2 * pi * std::sqrt(d.mms * d.cms));
-}
-
-double driver_vas_m3(const lumped_driver& d) {
-    return d.cms * air_stiffness() * d.sd * d.sd;
 }
 
 std::size_t upper_index(const solver_request& r) {
@@ -156,16 +148,22 @@ void compute_full_drive(const box_circuit& c, const std::vector<double>& frequen
     }
 }
 
+// The peaks a solve's drive keeps: its limits, and the radiators' Xmax (0:
+// none) for a passive-radiator box.
+drive_limits peaks_of(const solver_limits& limits, double radiator_xmax_mm) {
+    drive_limits peaks;
+    peaks.xmax_mm = limits.xmax_mm;
+    peaks.port_velocity_m_s = limits.max_port_velocity_m_s;
+    peaks.radiator_xmax_mm = radiator_xmax_mm;
+    return peaks;
+}
+
 // The share of the full voltage the drive keeps at grid frequency i: as much
 // as every peak's limit allows, at most all of it. A port area of 0 is no
 // port; a radiator Xmax of 0 no radiator limit.
 double drive_share(const solver_limits& limits, const scratch& drive, std::size_t i,
                    double port_area_m2, double radiator_xmax_mm) {
-    drive_limits peaks;
-    peaks.xmax_mm = limits.xmax_mm;
-    peaks.port_velocity_m_s = limits.max_port_velocity_m_s;
-    peaks.radiator_xmax_mm = radiator_xmax_mm;
-    return drive_headroom(peaks, drive.excursion_mm[i],
+    return drive_headroom(peaks_of(limits, radiator_xmax_mm), drive.excursion_mm[i],
                           port_area_m2 > 0 ? drive.vent_flow_m3_s[i] / port_area_m2 : no_peak,
                           radiator_xmax_mm > 0 ? drive.radiator_mm[i] : no_peak);
 }
@@ -247,20 +245,14 @@ box_circuit circuit_for(const solver_request& r, const box_shape& shape) {
 double reference_level_db(const solver_request& r) {
     if (!std::isnan(r.reference_spl_db))
         return r.reference_spl_db;
-    drive_limits cone;
-    cone.xmax_mm = r.limits.xmax_mm;
-    return reference_level_db(r.circuit, cone, r.upper_hz);
+    return reference_level_db(r.circuit, peaks_of(r.limits, 0), r.upper_hz);
 }
 
 // A solved box's limited SPL at any frequency, from the circuit itself
 // rather than the grid, as a design's limited -3 dB point reads it.
 double exact_limited_spl_db(const solver_request& r, const solved_box& b, double frequency_hz) {
-    drive_limits peaks;
-    peaks.xmax_mm = r.limits.xmax_mm;
-    peaks.port_velocity_m_s = r.limits.max_port_velocity_m_s;
-    peaks.radiator_xmax_mm =
-        b.circuit.kind == circuit_box::passive ? r.circuit.radiator.xmax_mm : 0;
-    return limited_spl_db_at(b.circuit, peaks, frequency_hz);
+    double radiator_xmax = b.circuit.kind == circuit_box::passive ? r.circuit.radiator.xmax_mm : 0;
+    return limited_spl_db_at(b.circuit, peaks_of(r.limits, radiator_xmax), frequency_hz);
 }
 
 // A box's figure found between the two grid frequencies it was interpolated

@@ -67,9 +67,9 @@ inline constexpr double solver_equal_figures = 1e-3;
 // The solver's grid: 24 points an octave from 10 Hz up to the upper
 // frequency, which ends it. Nothing above it enters a figure; the ducts are
 // sized and the drive limited on the grid alone.
-inline constexpr double solver_lowest_hz = 10;
+inline constexpr double solver_lowest_hz = level_grid_hz;
 std::vector<double> solver_frequencies(double upper_hz = solver_default_upper_hz,
-                                       int points_per_octave = 24);
+                                       int points_per_octave = level_grid_points_per_octave);
 
 // The ducts of a ported box or of a bandpass box's front chamber: `count`
 // round ducts of `diameter_m` each. A diameter of 0 asks the solver to find

@@ -68,10 +68,8 @@ limited_level limited_level_at(const circuit_quantities& q, const drive_limits& 
 
 box_circuit reference_circuit(const box_circuit& c) {
     box_circuit r = c;
-    const lumped_driver& d = c.driver;
     r.kind = circuit_box::closed;
-    r.box_m3 = reference_vas_multiple * d.cms * air_density * speed_of_sound * speed_of_sound *
-               d.sd * d.sd;
+    r.box_m3 = reference_vas_multiple * driver_vas_m3(c.driver);
     r.front_m3 = 0;
     r.fb_hz = 0;
     r.qloss = 0;
@@ -84,10 +82,9 @@ double reference_level_db(const box_circuit& c, const drive_limits& limits, doub
     box_circuit r = reference_circuit(c);
     circuit_quantities q = circuit_levels_at(r, upper_hz);
     double passband_db = q.point.spl_db - q.point.response_db;
-    drive_limits cone;
-    cone.xmax_mm = limits.xmax_mm;
+    // The cone alone: the closed box has no port and no radiators.
     return passband_db +
-           20 * std::log10(drive_headroom(cone, q.point.excursion_mm, not_known, not_known));
+           20 * std::log10(drive_headroom(limits, q.point.excursion_mm, not_known, not_known));
 }
 
 double limited_spl_db_at(const box_circuit& c, const drive_limits& limits, double frequency_hz) {
@@ -103,8 +100,8 @@ double minus3db_hz(const box_circuit& c) {
     return last_rise_through_edge(c, nullptr, passband_db + edge_db);
 }
 
-double limited_minus3db_hz(const box_circuit& c, const drive_limits& limits) {
-    return last_rise_through_edge(c, &limits, reference_level_db(c, limits) + edge_db);
+double limited_minus3db_hz(const box_circuit& c, const drive_limits& limits, double reference_db) {
+    return last_rise_through_edge(c, &limits, reference_db + edge_db);
 }
 
 } // namespace tuneloft

@@ -80,9 +80,9 @@ box_circuit reference_circuit(const box_circuit& c);
 // through -3 dB below its passband (0 dB: the driver's level on an infinite
 // baffle at the same drive), found to a millionth of its frequency; NaN
 // where it does not rise through -3 dB there. The limited one is where the
-// level at the limited drive last rises through 3 dB below the reference
-// level above, as the solver's figure is held.
+// level at the limited drive last rises through 3 dB below `reference_db`
+// (reference_level_db, above), as the solver's figure is held.
 double minus3db_hz(const box_circuit& c);
-double limited_minus3db_hz(const box_circuit& c, const drive_limits& limits);
+double limited_minus3db_hz(const box_circuit& c, const drive_limits& limits, double reference_db);
 
 } // namespace tuneloft
